@@ -19,8 +19,9 @@ struct termios;
 
 namespace ostrel {
 
-// How many temporary files may be registered at once.
-inline constexpr std::size_t kInterruptCleanupSlots = 256;
+// How many temporary files may be registered at once: a restore's outputs wait for the disk in
+// batches of hundreds, each under its temporary name.
+inline constexpr std::size_t kInterruptCleanupSlots = 2048;
 
 // Installs the handler for the signals above. Call once, before any file is registered.
 void InstallInterruptCleanup();

@@ -12,11 +12,12 @@
 namespace ostrel {
 
 // How outputs in a directory reach the disk. FileSystem: one flush of the whole file system
-// writes every file's data, every name and every new directory there (the journalling and
-// copy-on-write file systems, and memory), so a batch of outputs needs one flush before its
-// renames and one after. EachFile: elsewhere (network and user-space file systems, whose flush of
-// the whole may do nothing), each file is flushed itself, each directory after its renames, and a
-// directory the run makes is flushed in its parent at once.
+// writes every file's data, every name and every new directory there, and reports the data it
+// could not write (the journalling and copy-on-write file systems, and memory, on a system whose
+// flush of the whole reports), so a batch of outputs needs one flush before its renames and one
+// after, and no file of it open. EachFile: elsewhere (network and user-space file systems, whose
+// flush of the whole may do nothing), each file is flushed itself, each directory after its
+// renames, and a directory the run makes is flushed in its parent at once.
 enum class FlushScope { FileSystem, EachFile };
 
 class OutputDirectory {
@@ -62,14 +63,11 @@ class OutputDirectory {
 int SyncFile(int handle);
 int SyncDirectory(int handle);
 
-// Starts writing the file's data to the disk and returns at once, so that a later wait finds it
-// written; a hint that reports nothing.
+// Starts writing the file's data to the disk and returns at once, so that the flush that follows
+// finds less to write; a hint that reports nothing.
 void StartWriteBack(int handle) noexcept;
-// Waits until the data written to the file so far are on the disk (its length and name are the
-// file system's to flush); 0, or the system's error code for data that could not be written.
-int WaitForWriteBack(int handle);
 // Flushes the whole file system that holds the open file or directory; 0 or the system's error
-// code.
+// code, which covers the data of files already closed.
 int SyncFileSystem(int handle);
 
 // Creates name in the directory for reading and writing: a new file only (kErrorNameTaken when

@@ -17,13 +17,14 @@ enum SlotState : int { kFree = 0, kFilling = 1, kActive = 2 };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  int directory = -1;
+  int directory = 0;  // meaningful only while the slot is active
   char name[NAME_MAX + 1];
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states lock-free");
 
 Slot slots[kInterruptCleanupSlots];
+std::atomic<std::size_t> nextSlot{0};
 
 // The signals whose default action ends the process and that a handler may catch. SIGKILL and
 // SIGSTOP cannot be caught; SIGXFSZ is ignored instead (see the header).
@@ -133,7 +134,11 @@ void InstallInterruptCleanup() {
 int RegisterTemporaryFile(int directory, std::string_view name) noexcept {
   if (name.size() > NAME_MAX || name.find('\0') != std::string_view::npos)
     return -1;
-  for (std::size_t index = 0; index < kInterruptCleanupSlots; ++index) {
+  // The search starts after the slot taken last: slots are released roughly in the order they
+  // were taken, so the ones just after it are the likeliest to be free.
+  const std::size_t start = nextSlot.load(std::memory_order_relaxed);
+  for (std::size_t step = 0; step < kInterruptCleanupSlots; ++step) {
+    const std::size_t index = (start + step) % kInterruptCleanupSlots;
     Slot& slot = slots[index];
     int expected = kFree;
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel))
@@ -142,6 +147,7 @@ int RegisterTemporaryFile(int directory, std::string_view name) noexcept {
     std::memcpy(slot.name, name.data(), name.size());
     slot.name[name.size()] = '\0';
     slot.state.store(kActive, std::memory_order_release);
+    nextSlot.store(index + 1, std::memory_order_relaxed);
     return static_cast<int>(index);
   }
   return -1;

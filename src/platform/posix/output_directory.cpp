@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace ostrel {
@@ -21,11 +23,28 @@ int OpenRetrying(int at, const char* name, int flags) {
   return handle;
 }
 
+// Whether a flush of the whole file system reports the data it could not write, closed files'
+// included: since Linux 5.8. Before, it reported nothing, and only each file's own flush tells.
+bool FileSystemFlushReportsErrors() {
+  static const bool reports = [] {
+    struct utsname system {};
+    if (::uname(&system) != 0)
+      return false;
+    char* end = nullptr;
+    const unsigned long major = std::strtoul(system.release, &end, 10);
+    if (end == system.release || *end != '.')
+      return false;
+    const unsigned long minor = std::strtoul(end + 1, nullptr, 10);
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return reports;
+}
+
 // The file systems whose flush of the whole is known to write every file's data and every name:
 // ext4, XFS, Btrfs, and the ones in memory.
 FlushScope ScopeOf(int handle) {
   struct statfs system {};
-  if (::fstatfs(handle, &system) != 0)
+  if (!FileSystemFlushReportsErrors() || ::fstatfs(handle, &system) != 0)
     return FlushScope::EachFile;
   switch (static_cast<unsigned long>(system.f_type)) {
     case 0xEF53UL:      // ext2, ext3, ext4
@@ -177,18 +196,6 @@ int SyncFile(int handle) {
 
 void StartWriteBack(int handle) noexcept {
   (void)::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
-int WaitForWriteBack(int handle) {
-  // Waiting before writing too: pages written back when the write was started may have been
-  // dirtied again since.
-  constexpr unsigned kWriteAndWait =
-      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-  int result = 0;
-  do {
-    result = ::sync_file_range(handle, 0, 0, kWriteAndWait);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
 }
 
 int SyncFileSystem(int handle) {

@@ -70,10 +70,6 @@ void OutputDirectory::LearnFileSystem() {
 
 void StartWriteBack(int /*handle*/) noexcept {}
 
-int WaitForWriteBack(int handle) {
-  return SyncFile(handle);
-}
-
 int SyncFileSystem(int /*handle*/) {
   return 0;
 }

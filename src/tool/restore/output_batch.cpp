@@ -68,8 +68,7 @@ void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<std::
 
 std::vector<std::string> CommitPipeline::Add(const std::vector<SafeOutput*>& batch) {
   std::vector<std::string> failures(batch.size());
-  // Each file's write-back, started when it was sealed, is waited for (or the file flushed where
-  // there is no flush of the whole).
+  // Files still open, where no flush of the whole file system writes them, are flushed each.
   EachStillGoing(batch, failures, [](SafeOutput& output) { output.CloseWritten(true); });
   // One flush for the new batch's data, with their lengths, and the directories the run made,
   // and for the names of the batch before it.

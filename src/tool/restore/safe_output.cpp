@@ -99,15 +99,22 @@ void SafeOutput::Seal(uint32_t permissions, const FileStatus* times, bool sync, 
   if (error != 0)
     throw Exception("cannot set the permissions or times of " + shown_ + ": " +
                     SystemErrorText(error));
-  if (sync)
-    StartWriteBack(handle_);
+  if (!sync)
+    return;
+  StartWriteBack(handle_);
+  // The batch's flush of the file system writes the data and reports any that could not be
+  // written: the file needs no handle until then, so a batch is not bounded by open files.
+  if (directory_->Scope() == FlushScope::FileSystem) {
+    if (const int closing = CloseFile(std::exchange(handle_, -1)); closing != 0)
+      FailWriting(closing);
+  }
 }
 
 void SafeOutput::CloseWritten(bool sync) {
+  if (handle_ < 0)
+    return;
   if (sync) {
-    const int error = directory_->Scope() == FlushScope::FileSystem ? WaitForWriteBack(handle_)
-                                                                    : SyncFile(handle_);
-    if (error != 0)
+    if (const int error = SyncFile(handle_); error != 0)
       FailWriting(error);
   }
   const int error = CloseFile(std::exchange(handle_, -1));

@@ -31,18 +31,23 @@ class SafeOutput {
   SafeOutput& operator=(SafeOutput&&) = delete;
 
   int Handle() const { return handle_; }
+  // Whether the file is still open: outputs that wait for their commit with the file open count
+  // against the open files a run may hold.
+  bool HoldsFile() const { return handle_ >= 0; }
   const OutputDirectory& Directory() const { return *directory_; }
   const std::string& Shown() const { return shown_; }
 
   // The whole file is written: gives it its permission bits and, when times is given, its access
   // and modification times, before any flush, so that a flushed output has them too. With sync,
-  // starts writing it to the disk. replace and input say what the rename may do (see Rename).
-  // Raises Exception with a one-line reason.
+  // starts writing it to the disk, and where one flush of the file system writes the rest (and
+  // reports what it could not write), closes it: the output then waits for its batch as a name
+  // alone. replace and input say what the rename may do (see Rename). Raises Exception with a
+  // one-line reason.
   void Seal(uint32_t permissions, const FileStatus* times, bool sync, bool replace,
             const FileStatus& input);
   // Closes the file, reporting what the system could not write until then (a full network file
-  // system). With sync its data reach the disk first: waited for where the batch's flush of the
-  // file system writes the rest, else flushed. Raises Exception with a one-line reason.
+  // system). With sync its data reach the disk first (flushed), unless Seal already closed it for
+  // the batch's flush of the file system. Raises Exception with a one-line reason.
   void CloseWritten(bool sync);
   // Gives the closed file its final name: replacing an existing file when Seal allowed it, but
   // never the input itself. Raises Exception with a one-line reason.

@@ -88,14 +88,23 @@ void BatchRun::Work() {
     counters_.FilesDone.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
     if (outcome.PendingOutput) {
-      if (commitsPending_ >= kPendingCommits)
-        Idle(lock, commitRoom_, [this] { return commitsPending_ < kPendingCommits; });
+      const bool openFile = outcome.PendingOutput->HoldsFile();
+      const auto room = [this, openFile] {
+        return commitsPending_ < kPendingCommits &&
+               (!openFile || openFilesPending_ < kPendingOpenFiles);
+      };
+      if (!room())
+        Idle(lock, commitRoom_, room);
       ++commitsPending_;
+      openFilesPending_ += openFile ? 1 : 0;
+      slot.CommitsOpenFile = openFile;
       if (!committer_.joinable())
         committer_ = std::thread([this] { CommitBatches(); });
       slot.Committing = std::move(outcome);
       commits_.push_back(&slot);
-      commitReady_.notify_one();
+      // The committer wakes for a full batch, or when no worker is left to add to this one.
+      if (commits_.size() >= kFullBatch)
+        commitReady_.notify_one();
       continue;
     }
     Conclude(slot, std::move(outcome));
@@ -151,6 +160,8 @@ void BatchRun::CommitBatches() {
     }
     lock.lock();
     commitsPending_ -= renamed.size();
+    for (const Slot* slot : renamed)
+      openFilesPending_ -= slot->CommitsOpenFile ? 1 : 0;
     commitRoom_.notify_all();
     for (Slot* slot : renamed)
       Conclude(*slot, std::move(slot->Committing));

@@ -29,10 +29,14 @@ using ItemWork = std::function<FileOutcome(const WorkItem&)>;
 class BatchRun {
  public:
   static constexpr std::size_t kWindow = 4096;
-  // Outputs that wait for their commit or are being committed: each holds an open temporary file,
-  // so the number is bounded below the interruption registry's slots, less the two files (an
-  // archive and the file inside it) that each of up to 64 workers may be writing.
-  static constexpr std::size_t kPendingCommits = 96;
+  // Outputs that wait for their commit or are being committed: each holds a temporary name, so
+  // the number is bounded below the interruption registry's slots, less the two files (an
+  // archive and the file inside it) that each of up to 64 workers may be writing. The larger a
+  // batch, the fewer flushes of the file system a run waits for.
+  static constexpr std::size_t kPendingCommits = 1024;
+  // Of those, outputs that wait with their file open (where each file is flushed itself): bounded
+  // well below the open files a process is usually allowed.
+  static constexpr std::size_t kPendingOpenFiles = 96;
   // A batch this large is committed without waiting for more; two are in hand at once, one
   // waiting for its data's flush while the other waits for its names'.
   static constexpr std::size_t kFullBatch = kPendingCommits / 2;
@@ -55,6 +59,7 @@ class BatchRun {
     bool Taken = false;
     std::optional<FileOutcome> Outcome;
     FileOutcome Committing;  // the outcome while its commit waits or runs
+    bool CommitsOpenFile = false;
   };
 
   void Work();
@@ -73,13 +78,14 @@ class BatchRun {
   std::condition_variable workReady_;    // an item to take, or the end of the run
   std::condition_variable roomFree_;     // the window has room for another item
   std::condition_variable commitReady_;  // a commit to take, or no more to come
-  std::condition_variable commitRoom_;   // fewer than kPendingCommits are waiting or committing
+  std::condition_variable commitRoom_;   // room for another output to wait for its commit
   std::deque<Slot> window_;
   std::size_t untaken_ = 0;  // index in window_ of the first slot no worker has taken
   bool closed_ = false;
   bool stop_ = false;
-  std::deque<Slot*> commits_;       // slots whose outcome waits for its commit
-  std::size_t commitsPending_ = 0;  // queued or running
+  std::deque<Slot*> commits_;         // slots whose outcome waits for its commit
+  std::size_t commitsPending_ = 0;    // queued or running
+  std::size_t openFilesPending_ = 0;  // of those, the ones whose file is open
   bool workersDone_ = false;
   std::size_t workerCount_ = 0;
   std::size_t idleWorkers_ = 0;

@@ -6,8 +6,8 @@
 // file system, or a wait for a file's write-back) made before the first rename of a temporary
 // file, or after it, fails with EIO, as a failing disk does. OSTREL_FAULT_RECORD=FILE: the steps
 // that make outputs durable, a line each, in order: "file MODE MTIME" when a temporary file's data
-// are flushed or waited for, "directory PATH" when a directory is flushed, "all" when a whole
-// file system is, and "mkdir PATH" when a directory is made.
+// are flushed, sent to the disk or waited for, "directory PATH" when a directory is flushed, "all"
+// when a whole file system is, and "mkdir PATH" when a directory is made.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,8 +125,9 @@ extern "C" int syncfs(int handle) {
 }
 
 extern "C" int sync_file_range(int handle, off_t offset, off_t count, unsigned int flags) {
-  if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+  if ((flags & (SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)) != 0)
     Record(handle);
+  if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
     if (FlushFails()) {
       errno = EIO;
       return -1;
