@@ -13,6 +13,11 @@ namespace {
 // Below this many blocks in one run, handing parts to other threads costs more than it saves.
 constexpr int64_t kSharedRunBlocks = 1024;
 
+// ECB runs are shared out in pieces of about this many blocks (32 KiB of Triple-DES): small enough
+// that a thread slowed down by other work leaves little for the rest to wait for at the end of a
+// run, large enough that taking a piece costs nothing next to transforming it.
+constexpr int64_t kPieceBlocks = 4096;
+
 }  // namespace
 
 int32_t CipherThreadsOf(const StreamSchedule& schedule) {
@@ -53,7 +58,9 @@ void BlockTransform::Apply(uint8_t* blocks, int64_t count) {
       cipher_.Blocks(blocks, count);
       return;
     }
-    workers->Run(count, [&](int32_t, int64_t first, int64_t n) {
+    // A short run still goes to every thread.
+    const int64_t perThread = (count + workers->Threads() - 1) / workers->Threads();
+    workers->Run(count, std::min(kPieceBlocks, perThread), [&](int64_t, int64_t first, int64_t n) {
       cipher_.Blocks(blocks + first * blockSize_, n);
     });
   } else if (encrypt_ || workers == nullptr) {
@@ -83,17 +90,19 @@ BlockWorkers* BlockTransform::WorkersFor(int64_t count) {
 }
 
 // CBC decryption needs only cipher blocks, so the parts of a run are independent once each has the
-// cipher block before it, taken before any part overwrites its blocks.
+// cipher block before it, taken before any part overwrites its blocks: one part per thread.
 void BlockTransform::ApplyChainedInParts(BlockWorkers& workers, uint8_t* blocks, int64_t count) {
   const auto size = static_cast<size_t>(blockSize_);
+  const int32_t threads = workers.Threads();
+  const int64_t partBlocks = (count + threads - 1) / threads;
   std::memcpy(partChains_[0].data(), chain_, size);
-  for (int32_t part = 1; part < workers.Parts(); ++part) {
-    const int64_t first = workers.PartStart(count, part);
+  for (int32_t part = 1; part < threads && part * partBlocks < count; ++part) {
+    const int64_t first = part * partBlocks;
     std::memcpy(partChains_[static_cast<size_t>(part)].data(), blocks + (first - 1) * blockSize_,
                 size);
   }
   std::memcpy(chain_, blocks + (count - 1) * blockSize_, size);
-  workers.Run(count, [&](int32_t part, int64_t first, int64_t n) {
+  workers.Run(count, partBlocks, [&](int64_t part, int64_t first, int64_t n) {
     cipher_.ChainedBlocks(partChains_[static_cast<size_t>(part)].data(),
                           blocks + first * blockSize_, n);
   });

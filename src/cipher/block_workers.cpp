@@ -4,11 +4,11 @@
 
 namespace ostrel {
 
-BlockWorkers::BlockWorkers(int32_t parts) : parts_(std::max(parts, 1)) {
-  threads_.reserve(static_cast<size_t>(parts_ - 1));
+BlockWorkers::BlockWorkers(int32_t threads) : threads_(std::max(threads, 1)) {
+  workerThreads_.reserve(static_cast<size_t>(threads_ - 1));
   try {
-    for (int32_t part = 1; part < parts_; ++part) {
-      threads_.emplace_back([this, part] { Serve(part); });
+    for (int32_t thread = 1; thread < threads_; ++thread) {
+      workerThreads_.emplace_back([this] { Serve(); });
     }
   } catch (...) {
     // The threads already started must end before their vector dies.
@@ -27,33 +27,44 @@ void BlockWorkers::Stop() {
     stopping_ = true;
   }
   started_.notify_all();
-  for (std::thread& thread : threads_) {
+  for (std::thread& thread : workerThreads_) {
     thread.join();
   }
-  threads_.clear();
+  workerThreads_.clear();
 }
 
-int64_t BlockWorkers::PartStart(int64_t total, int32_t part) const {
-  // total * part / parts without overflow for any block count a stream can have.
-  return total / parts_ * part + total % parts_ * part / parts_;
+void BlockWorkers::TakePieces(const PieceWork& work, int64_t total, int64_t pieceBlocks) {
+  for (int64_t piece = nextPiece_.fetch_add(1, std::memory_order_relaxed);
+       piece * pieceBlocks < total; piece = nextPiece_.fetch_add(1, std::memory_order_relaxed)) {
+    const int64_t first = piece * pieceBlocks;
+    work(piece, first, std::min(pieceBlocks, total - first));
+  }
 }
 
-void BlockWorkers::Run(int64_t total, const PartWork& work) {
+void BlockWorkers::Run(int64_t total, int64_t pieceBlocks, const PieceWork& work) {
+  pieceBlocks = std::max<int64_t>(pieceBlocks, 1);
   {
     const std::lock_guard lock(mutex_);
     work_ = &work;
     total_ = total;
-    pending_ = parts_ - 1;
+    pieceBlocks_ = pieceBlocks;
+    nextPiece_.store(0, std::memory_order_relaxed);
+    open_ = true;
     ++generation_;
   }
-  started_.notify_all();
-  work(0, 0, PartStart(total, 1));
+  if (pieceBlocks < total) {
+    started_.notify_all();
+  }
+  TakePieces(work, total, pieceBlocks);
+  // Every piece is taken: a thread that has not joined yet finds the run closed, and the ones that
+  // did are waited for, since their pieces may still be in progress.
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return pending_ == 0; });
+  open_ = false;
+  finished_.wait(lock, [this] { return active_ == 0; });
   work_ = nullptr;
 }
 
-void BlockWorkers::Serve(int32_t part) {
+void BlockWorkers::Serve() {
   uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   while (true) {
@@ -62,13 +73,17 @@ void BlockWorkers::Serve(int32_t part) {
       return;
     }
     seen = generation_;
-    const PartWork& work = *work_;
-    const int64_t first = PartStart(total_, part);
-    const int64_t count = PartStart(total_, part + 1) - first;
+    if (!open_) {
+      continue;
+    }
+    ++active_;
+    const PieceWork& work = *work_;
+    const int64_t total = total_;
+    const int64_t pieceBlocks = pieceBlocks_;
     lock.unlock();
-    work(part, first, count);
+    TakePieces(work, total, pieceBlocks);
     lock.lock();
-    if (--pending_ == 0) {
+    if (--active_ == 0) {
       finished_.notify_one();
     }
   }

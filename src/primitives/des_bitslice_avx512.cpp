@@ -27,14 +27,18 @@ struct Avx512Ops {
   // about their undefined pass-through operand.
   using Lanes = unsigned long long __attribute__((vector_size(64)));
 
+  // Each side keeps its own bits and takes the other's shifted ones, a bitwise select (truth table
+  // 0xCA: the first operand chooses the second where set, the third where clear): four
+  // instructions for the pair, where swapping through their difference takes five.
   template <int kShift>
   static void Exchange(V& a, V& b, uint64_t mask) {
-    const V shifted = reinterpret_cast<V>(reinterpret_cast<Lanes>(a) >> kShift);
-    // t = ((a >> s) ^ b) & mask in one ternary-logic instruction (truth table 0x28).
-    const V t = _mm512_ternarylogic_epi64(shifted, b,
-                                          _mm512_set1_epi64(static_cast<long long>(mask)), 0x28);
-    b = _mm512_xor_si512(b, t);
-    a = _mm512_xor_si512(a, reinterpret_cast<V>(reinterpret_cast<Lanes>(t) << kShift));
+    const V low = _mm512_set1_epi64(static_cast<long long>(mask));
+    const uint64_t shiftedMask = mask << kShift;
+    const V high = _mm512_set1_epi64(static_cast<long long>(shiftedMask));
+    const V down = reinterpret_cast<V>(reinterpret_cast<Lanes>(a) >> kShift);
+    const V up = reinterpret_cast<V>(reinterpret_cast<Lanes>(b) << kShift);
+    b = _mm512_ternarylogic_epi64(low, down, b, 0xCA);
+    a = _mm512_ternarylogic_epi64(high, up, a, 0xCA);
   }
 
   template <uint8_t kTruth>

@@ -16,6 +16,7 @@
 // Ternary<kTruth>(a, b, c), a gate of the S-box circuits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "primitives/des_bitslice_layout.h"
@@ -96,25 +97,104 @@ void Pass(V* a, V* b, const uint32_t* words) {
 }
 
 // Transposes the 64x64 bit matrix in each lane: bit j of row i trades places with bit i of row j.
-// Six exchange stages, each swapping the off-diagonal blocks of every 2s x 2s block.
+// That is six exchange stages, each swapping the off-diagonal blocks of every 2s x 2s block; they
+// touch different bits of the row and column numbers, so they may run in any order. They run in
+// two passes over eight rows at a time, all eight in registers: the rows 8 apart for the stages
+// of 32, 16 and 8, then eight neighbouring rows for those of 4, 2 and 1. Each pass reads and
+// writes the batch once, where one pass per stage would read and write it six times.
 template <class Ops, int kShift, class V = typename Ops::V>
-inline void TransposeStage(V* rows, uint64_t mask) {
-#pragma GCC unroll 64
-  for (int i = 0; i < kBlockBits; ++i) {
-    if ((i & kShift) == 0) {
-      Ops::template Exchange<kShift>(rows[i], rows[i + kShift], mask);
+inline void ExchangeEight(V* eight, int stride, uint64_t mask) {
+  for (int k = 0; k < 8; ++k) {
+    if ((k & stride) == 0) {
+      Ops::template Exchange<kShift>(eight[k], eight[k + stride], mask);
     }
   }
 }
 
+// Stages 32, 16 and 8 on rows i, i + 8, ..., i + 56 of a batch.
 template <class Ops, class V = typename Ops::V>
-inline void Transpose(V* rows) {
-  TransposeStage<Ops, 32>(rows, 0x00000000FFFFFFFFull);
-  TransposeStage<Ops, 16>(rows, 0x0000FFFF0000FFFFull);
-  TransposeStage<Ops, 8>(rows, 0x00FF00FF00FF00FFull);
-  TransposeStage<Ops, 4>(rows, 0x0F0F0F0F0F0F0F0Full);
-  TransposeStage<Ops, 2>(rows, 0x3333333333333333ull);
-  TransposeStage<Ops, 1>(rows, 0x5555555555555555ull);
+inline void CoarseStages(V* eight) {
+  ExchangeEight<Ops, 32>(eight, 4, 0x00000000FFFFFFFFull);
+  ExchangeEight<Ops, 16>(eight, 2, 0x0000FFFF0000FFFFull);
+  ExchangeEight<Ops, 8>(eight, 1, 0x00FF00FF00FF00FFull);
+}
+
+// Stages 4, 2 and 1 on rows 8g to 8g + 7.
+template <class Ops, class V = typename Ops::V>
+inline void FineStages(V* eight) {
+  ExchangeEight<Ops, 4>(eight, 4, 0x0F0F0F0F0F0F0F0Full);
+  ExchangeEight<Ops, 2>(eight, 2, 0x3333333333333333ull);
+  ExchangeEight<Ops, 1>(eight, 1, 0x5555555555555555ull);
+}
+
+// The state index (0-based: L then R) that holds DES register r after the initial permutation.
+inline constexpr auto kStateOfRegister = []() consteval {
+  std::array<uint8_t, 64> states{};
+  for (int k = 0; k < 64; ++k) {
+    states[kRegisterOfStateBit[k]] = static_cast<uint8_t>(k);
+  }
+  return states;
+}
+();
+
+// Loads a batch as it lies in memory and leaves its bits in state (L0 in 0..31, R0 in 32..63):
+// the transpose, with the initial permutation as the choice of where each row is stored.
+template <class Ops, class V = typename Ops::V>
+inline void LoadSliced(const uint8_t* from, V* rows, V* state) {
+  constexpr auto kBytes = static_cast<int64_t>(sizeof(V));
+  V eight[8];
+  for (int i = 0; i < 8; ++i) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      eight[k] = Ops::Load(from + (i + 8 * k) * kBytes);
+    }
+    CoarseStages<Ops>(eight);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      rows[i + 8 * k] = eight[k];
+    }
+  }
+  for (int g = 0; g < 8; ++g) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      eight[k] = rows[8 * g + k];
+    }
+    FineStages<Ops>(eight);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      state[kStateOfRegister[8 * g + k]] = eight[k];
+    }
+  }
+}
+
+// The way back: the final permutation takes R16 L16, which lie in state as L16 (0..31) and R16
+// (32..63), and the transpose stores the blocks to memory.
+template <class Ops, class V = typename Ops::V>
+inline void StoreSliced(const V* state, V* rows, uint8_t* to) {
+  constexpr auto kBytes = static_cast<int64_t>(sizeof(V));
+  V eight[8];
+  for (int g = 0; g < 8; ++g) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      eight[k] = state[(kStateOfRegister[8 * g + k] + 32) % 64];
+    }
+    FineStages<Ops>(eight);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      rows[8 * g + k] = eight[k];
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      eight[k] = rows[i + 8 * k];
+    }
+    CoarseStages<Ops>(eight);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      Ops::Store(to + (i + 8 * k) * kBytes, eight[k]);
+    }
+  }
 }
 
 template <class Ops, class V = typename Ops::V>
@@ -135,20 +215,13 @@ inline constexpr int kBatchBlocks = kBlockBits* Ops::kQwords;
 template <class Ops, class V = typename Ops::V>
 void TripleDesBatches(const uint32_t* subkeys, const uint8_t* in, uint8_t* out, int64_t batches) {
   V rows[kBlockBits];
-  V left[32];
-  V right[32];
+  V state[kBlockBits];
+  V* const left = state;
+  V* const right = state + 32;
   for (int64_t batch = 0; batch < batches; ++batch) {
     const uint8_t* from = in + batch * kBlockBits * static_cast<int64_t>(sizeof(V));
     uint8_t* to = out + batch * kBlockBits * static_cast<int64_t>(sizeof(V));
-    for (int i = 0; i < kBlockBits; ++i) {
-      rows[i] = Ops::Load(from + i * static_cast<int64_t>(sizeof(V)));
-    }
-    Transpose<Ops>(rows);
-    // The initial permutation: L0 and R0 are the registers of the bits IP selects.
-    for (int k = 0; k < 32; ++k) {
-      left[k] = rows[kRegisterOfStateBit[k]];
-      right[k] = rows[kRegisterOfStateBit[32 + k]];
-    }
+    LoadSliced<Ops>(from, rows, state);
     // A pass ends with R16 L16, which the final permutation and the next pass's initial
     // permutation leave in place: the next pass starts with the halves exchanged.
     Pass<Ops>(left, right, subkeys);
@@ -156,19 +229,10 @@ void TripleDesBatches(const uint32_t* subkeys, const uint8_t* in, uint8_t* out, 
     Pass<Ops>(left, right, subkeys + 32 * kRoundWords);
     // The last round read the left half without writing it: its offsets go.
     Reoffset<Ops>(left, subkeys + kFinalWords);
-    // The final permutation, the inverse of the initial one, of R16 L16.
-    for (int k = 0; k < 32; ++k) {
-      rows[kRegisterOfStateBit[k]] = right[k];
-      rows[kRegisterOfStateBit[32 + k]] = left[k];
-    }
-    Transpose<Ops>(rows);
-    for (int i = 0; i < kBlockBits; ++i) {
-      Ops::Store(to + i * static_cast<int64_t>(sizeof(V)), rows[i]);
-    }
+    StoreSliced<Ops>(state, rows, to);
   }
   WipeVectors<Ops>(rows, kBlockBits);
-  WipeVectors<Ops>(left, 32);
-  WipeVectors<Ops>(right, 32);
+  WipeVectors<Ops>(state, kBlockBits);
 }
 
 }  // namespace ostrel::des_bitslice
