@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,10 +87,6 @@ int Serve(const ServeOptions& options) {
   // Declared before the tree, so that the keys outlive the work it does in the background.
   std::unique_ptr<CipherKeys> treeKeys;
   MountedTree tree(sourceDirectory.handle, options.Show, log);
-  // The same source with every version shown, for the page's lists of a file's copies.
-  MountedTree everyVersion(
-      sourceDirectory.handle,
-      {VersionChoice::All, options.Show.ShowPlain, options.Show.IncludeIncomplete}, log);
   int exitStatus = 0;
   std::unique_ptr<CipherKeys> keys =
       KeysOpeningTheTree(tree, source, options.Passphrase, "served", exitStatus);
@@ -100,7 +95,6 @@ int Serve(const ServeOptions& options) {
   treeKeys = keys->CopyLockedInMemory();
   keys.reset();  // wipes the copy on pages this process has not locked
   tree.UseKeys(*treeKeys);
-  everyVersion.UseKeys(*treeKeys);
 
   std::optional<HttpServer> server;
   try {
@@ -112,7 +106,7 @@ int Serve(const ServeOptions& options) {
   const ListenAddress bound = server->Bound();
   const HostCheck hosts(bound.Address, bound.Port);
   const AccessToken token = AccessToken::Generate();
-  RequestRouter router(tree, everyVersion, token, hosts);
+  RequestRouter router(tree, token, hosts);
   if (!IsLoopbackAddress(bound.Address)) {
     (void)std::fprintf(stderr,
                        "ostrel: warning: listening on %s, which other machines may reach; the "
