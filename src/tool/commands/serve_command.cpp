@@ -4,7 +4,6 @@
 // tree, and judges the pass phrase the same way before it serves anything.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,12 +13,12 @@
 #include "platform/directory_listing.h"
 #include "platform/error_text.h"
 #include "platform/full_path.h"
-#include "platform/processor_count.h"
 #include "tool/commands/shared_options.h"
 #include "tool/commands/tool_commands.h"
 #include "tool/mount/mount_log.h"
 #include "tool/mount/mounted_tree.h"
 #include "tool/mount/tree_passphrase_check.h"
+#include "tool/run/thread_budget.h"
 #include "tool/serve/access_token.h"
 #include "tool/serve/host_check.h"
 #include "tool/serve/http_server.h"
@@ -28,12 +27,6 @@
 
 namespace ostrel {
 namespace {
-
-// Connections served at once: enough for a file manager's parallel reads and several browsers,
-// each holding a thread that mostly waits for its client.
-std::size_t MaxConnections() {
-  return std::max<std::size_t>(16, 4 * static_cast<std::size_t>(ProcessorCount()));
-}
 
 struct ServeOptions {
   std::string Source;
@@ -98,7 +91,7 @@ int Serve(const ServeOptions& options) {
 
   std::optional<HttpServer> server;
   try {
-    server.emplace(listen, MaxConnections());
+    server.emplace(listen, PlanMountThreads().Connections);
   } catch (const std::runtime_error& error) {
     (void)std::fprintf(stderr, "ostrel: %s\n", error.what());
     return 1;
