@@ -4,9 +4,7 @@
 // tree, and judges the pass phrase the same way before it serves anything.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +13,12 @@
 #include "platform/directory_listing.h"
 #include "platform/error_text.h"
 #include "platform/full_path.h"
-#include "platform/processor_count.h"
 #include "tool/commands/shared_options.h"
 #include "tool/commands/tool_commands.h"
 #include "tool/mount/mount_log.h"
 #include "tool/mount/mounted_tree.h"
 #include "tool/mount/tree_passphrase_check.h"
+#include "tool/run/thread_budget.h"
 #include "tool/serve/access_token.h"
 #include "tool/serve/host_check.h"
 #include "tool/serve/http_server.h"
@@ -29,12 +27,6 @@
 
 namespace ostrel {
 namespace {
-
-// Connections served at once: enough for a file manager's parallel reads and several browsers,
-// each holding a thread that mostly waits for its client.
-std::size_t MaxConnections() {
-  return std::max<std::size_t>(16, 4 * static_cast<std::size_t>(ProcessorCount()));
-}
 
 struct ServeOptions {
   std::string Source;
@@ -88,10 +80,6 @@ int Serve(const ServeOptions& options) {
   // Declared before the tree, so that the keys outlive the work it does in the background.
   std::unique_ptr<CipherKeys> treeKeys;
   MountedTree tree(sourceDirectory.handle, options.Show, log);
-  // The same source with every version shown, for the page's lists of a file's copies.
-  MountedTree everyVersion(
-      sourceDirectory.handle,
-      {VersionChoice::All, options.Show.ShowPlain, options.Show.IncludeIncomplete}, log);
   int exitStatus = 0;
   std::unique_ptr<CipherKeys> keys =
       KeysOpeningTheTree(tree, source, options.Passphrase, "served", exitStatus);
@@ -100,11 +88,10 @@ int Serve(const ServeOptions& options) {
   treeKeys = keys->CopyLockedInMemory();
   keys.reset();  // wipes the copy on pages this process has not locked
   tree.UseKeys(*treeKeys);
-  everyVersion.UseKeys(*treeKeys);
 
   std::optional<HttpServer> server;
   try {
-    server.emplace(listen, MaxConnections());
+    server.emplace(listen, PlanMountThreads().Connections);
   } catch (const std::runtime_error& error) {
     (void)std::fprintf(stderr, "ostrel: %s\n", error.what());
     return 1;
@@ -112,7 +99,7 @@ int Serve(const ServeOptions& options) {
   const ListenAddress bound = server->Bound();
   const HostCheck hosts(bound.Address, bound.Port);
   const AccessToken token = AccessToken::Generate();
-  RequestRouter router(tree, everyVersion, token, hosts);
+  RequestRouter router(tree, token, hosts);
   if (!IsLoopbackAddress(bound.Address)) {
     (void)std::fprintf(stderr,
                        "ostrel: warning: listening on %s, which other machines may reach; the "

@@ -1,5 +1,6 @@
 #include "tool/mount/mounted_tree.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -432,39 +433,96 @@ void MountedTree::Close(std::shared_ptr<OpenedShownFile>& file) {
   file.reset();
 }
 
+int MountedTree::EveryCopyIn(const std::string& sourcePath, std::vector<BackupEntry>& copies) {
+  std::vector<DirectoryEntry> listed;
+  if (const int error = ListSourceDirectory(source_, sourcePath, listed); error != 0)
+    return MountFailure(error);
+  std::vector<ListedName> names;
+  names.reserve(listed.size());
+  for (const DirectoryEntry& entry : listed)
+    names.push_back({entry.Name, entry.Kind});
+  BackupChoices every;
+  every.Versions = VersionChoice::All;
+  every.IncludeIncomplete = settings_.IncludeIncomplete;
+  copies = ReadBackupDirectory(names, every);
+  std::erase_if(
+      copies, [](const BackupEntry& entry) { return !IsTaken(entry.Verdict) || !entry.Encrypted; });
+  return 0;
+}
+
 int MountedTree::Versions(std::string_view path, std::vector<ShownVersion>& versions) {
   return Guarded<int>(path, [&] {
     Resolved resolved;
     if (const int error = Resolve(path, resolved); error != 0)
       return error;
-    if (resolved.Entry.Kind != ShownKind::EncryptedFile)
+    if (resolved.Entry.Kind == ShownKind::Directory)
       return -EINVAL;
+    versions.clear();
+    if (resolved.Entry.Kind == ShownKind::PlainFile) {
+      ShownVersion only{resolved.Entry.Name, resolved.Entry.SourceName, std::nullopt, true, {}};
+      if (const int error = AttributesOf(resolved, StatusOfEntryBelow(source_, resolved.SourcePath),
+                                         source_, resolved.SourcePath, only.Attributes);
+          error != 0)
+        return error;
+      versions.push_back(std::move(only));
+      return 0;
+    }
     const std::string directory = ParentOfSource(resolved.SourcePath);
-    std::vector<DirectoryEntry> listed;
-    if (const int error = ListSourceDirectory(source_, directory, listed); error != 0)
-      return MountFailure(error);
-    std::vector<ListedName> names;
-    names.reserve(listed.size());
-    for (const DirectoryEntry& entry : listed)
-      names.push_back({entry.Name, entry.Kind});
-    BackupChoices every;
-    every.Versions = VersionChoice::All;
-    every.IncludeIncomplete = settings_.IncludeIncomplete;
+    std::vector<BackupEntry> copies;
+    if (const int error = EveryCopyIn(directory, copies); error != 0)
+      return error;
     const std::string fileName = FileNameOfCopy(resolved.Entry.SourceName);
     SharedShownEntries shown;
     if (const int error = listings_.Entries(directory, false, shown); error != 0)
       return error;
-    versions.clear();
-    for (const BackupEntry& entry : ReadBackupDirectory(names, every)) {
-      if (!IsTaken(entry.Verdict) || !entry.Encrypted || entry.FileName != fileName)
+    for (const BackupEntry& entry : copies) {
+      if (entry.FileName != fileName)
         continue;
-      ShownVersion version{entry.PlainName, entry.SourceName, std::nullopt, false};
+      ShownVersion version{entry.PlainName, entry.SourceName, std::nullopt, false, {}};
       if (entry.Stamp)
         version.StampSeconds = StampSeconds(*entry.Stamp, false);
       version.Shown = std::any_of(shown->begin(), shown->end(), [&](const ShownEntry& candidate) {
         return candidate.SourceName == entry.SourceName;
       });
-      versions.push_back(std::move(version));
+      const Resolved copy{JoinSource(directory, entry.SourceName),
+                          {entry.PlainName, entry.SourceName, ShownKind::EncryptedFile,
+                           entry.Method, 0, version.StampSeconds}};
+      const int failed = Guarded<int>(copy.SourcePath, [&] {
+        return AttributesOf(copy, StatusOfEntryBelow(source_, copy.SourcePath), source_,
+                            copy.SourcePath, version.Attributes);
+      });
+      if (failed == 0)
+        versions.push_back(std::move(version));
+    }
+    return 0;
+  });
+}
+
+int MountedTree::CopyCounts(std::string_view path, std::map<std::string, std::size_t>& counts) {
+  return Guarded<int>(path, [&] {
+    Resolved resolved;
+    if (const int error = Resolve(path, resolved); error != 0)
+      return error;
+    if (resolved.Entry.Kind != ShownKind::Directory)
+      return -ENOTDIR;
+    std::vector<BackupEntry> copies;
+    if (const int error = EveryCopyIn(resolved.SourcePath, copies); error != 0)
+      return error;
+    std::map<std::string_view, std::size_t> copiesOfFile;
+    std::map<std::string_view, std::string_view> fileOfSourceName;
+    for (const BackupEntry& copy : copies) {
+      ++copiesOfFile[copy.FileName];
+      fileOfSourceName.emplace(copy.SourceName, copy.FileName);
+    }
+    SharedShownEntries shown;
+    if (const int error = listings_.Entries(resolved.SourcePath, false, shown); error != 0)
+      return error;
+    counts.clear();
+    for (const ShownEntry& entry : *shown) {
+      const auto file = fileOfSourceName.find(entry.SourceName);
+      if (entry.Kind == ShownKind::EncryptedFile && file != fileOfSourceName.end() &&
+          file->second == entry.Name)
+        counts.emplace(entry.Name, copiesOfFile[file->second]);
     }
     return 0;
   });

@@ -9,7 +9,9 @@
 // reads decrypt only the pieces they touch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ struct ShownVersion {
   std::string SourceName;  // in the source directory
   std::optional<int64_t> StampSeconds;  // a version's stamp; nothing for the current copy
   bool Shown = false;                   // shown in the directory under the mount's choices
+  ShownAttributes Attributes;           // as the copy would show: its plain length, its time
 };
 
 class MountedTree {
@@ -74,8 +77,13 @@ class MountedTree {
   static void Close(std::shared_ptr<OpenedShownFile>& file);
 
   // Every copy of the encrypted file at path in its directory, current copy and versions, in
-  // source-name order, whatever the mount's choice of versions shows.
+  // source-name order, whatever the mount's choice of versions shows; a plain file is its only
+  // copy. A copy that vanished or fails since the directory was read is left out.
   int Versions(std::string_view path, std::vector<ShownVersion>& versions);
+  // How many copies each encrypted file shown in the directory at path has, current copy and
+  // versions, by the name it shows under; only files shown under their own name, not under a
+  // version's stamped name, are counted.
+  int CopyCounts(std::string_view path, std::map<std::string, std::size_t>& counts);
   // Opens the copy named versionName (a ShownVersion's Name) of the file at path.
   int OpenVersion(std::string_view path, std::string_view versionName,
                   std::shared_ptr<OpenedShownFile>& file);
@@ -92,6 +100,9 @@ class MountedTree {
   };
 
   int Resolve(std::string_view path, Resolved& resolved);
+  // The encrypted copies of the source directory at sourcePath, in source-name order, as the
+  // backup model takes them with every version shown; 0 or a negated error number.
+  int EveryCopyIn(const std::string& sourcePath, std::vector<BackupEntry>& copies);
   // Whether the encrypted file of the entry in directory holds one block or more, whole ones.
   bool HoldsWholeBlocks(const std::string& directory, const ShownEntry& entry);
   // Lists the directory afresh, reading the final blocks whose lengths are not known on up to

@@ -33,7 +33,7 @@ unsigned WorkersFor(unsigned jobs, std::size_t pendingItems) {
 
 MountThreads PlanMountThreads() {
   const unsigned processors = Processors();
-  return {std::max(processors - 1, 1U), processors, processors};
+  return {std::max(processors - 1, 1U), processors, processors, std::max(16U, 4 * processors)};
 }
 
 }  // namespace ostrel

@@ -4,8 +4,8 @@
 //
 // The threads that compute share the processors: the files worked on at once (batch workers),
 // each file's cipher threads and its reader ahead, and a mount's pools. The threads that mostly
-// wait take no share: one committer per batch, which flushes and renames finished outputs, and one
-// progress line; each is started once.
+// wait take no share: one committer per batch, which flushes and renames finished outputs, one
+// progress line, each started once, and a server's connection threads, bounded here too.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,10 @@ struct MountThreads {
   unsigned ListingsAhead = 1;
   // Threads that read the lengths of one listing's files while a program waits for it.
   unsigned PerListing = 1;
+  // Connections a server of the tree serves at once, each on a thread of its own: enough for a
+  // file manager's parallel reads and several browsers. They take no share of the processors,
+  // since each mostly waits for its client, and their decrypting is done by the pools above.
+  unsigned Connections = 16;
 };
 MountThreads PlanMountThreads();
 

@@ -142,16 +142,16 @@ std::string DirectoryPage(const AccessToken& token, std::string_view treePath,
 }
 
 std::string VersionsPage(const AccessToken& token, std::string_view filePath,
-                         const std::vector<FileVersion>& versions) {
+                         const std::vector<ShownVersion>& versions) {
   const std::string href = EncodedUrlPath(token, filePath, false);
   std::string html = PageStart(token, filePath);
   html +=
       "<table><thead><tr><th>Version</th><th>Size</th><th>Modified (UTC)</th><th></th></tr>"
       "</thead><tbody>";
-  for (const FileVersion& version : versions) {
-    const std::string link = href + "?version=" + EncodedSegment(version.ShownName);
-    html += R"(<tr><td class="name"><a href=")" + link + "\">" + Escaped(version.ShownName) +
-            "</a>" + (version.Stamp.empty() ? " (current)" : "") + "</td>";
+  for (const ShownVersion& version : versions) {
+    const std::string link = href + "?version=" + EncodedSegment(version.Name);
+    html += R"(<tr><td class="name"><a href=")" + link + "\">" + Escaped(version.Name) + "</a>" +
+            (version.StampSeconds ? "" : " (current)") + "</td>";
     html += "<td class=\"size\">" + ReadableSize(version.Attributes.Size) + "</td>";
     html += "<td class=\"time\">" + ReadableTime(version.Attributes.Seconds) + "</td>";
     html += R"(<td class="action"><a class="get" href=")" + link +

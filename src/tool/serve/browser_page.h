@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tool/mount/mounted_tree.h"
 #include "tool/serve/access_token.h"
-#include "tool/serve/file_versions.h"
 
 namespace ostrel {
 
@@ -26,8 +26,8 @@ struct PageEntry {
 std::string DirectoryPage(const AccessToken& token, std::string_view treePath,
                           const std::vector<PageEntry>& entries);
 
-// The page of a file's copies, newest first: each to open or to download.
+// The page of a file's copies, in the order to show them: each to open or to download.
 std::string VersionsPage(const AccessToken& token, std::string_view filePath,
-                         const std::vector<FileVersion>& versions);
+                         const std::vector<ShownVersion>& versions);
 
 }  // namespace ostrel

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tool/serve/browser_page.h"
@@ -98,11 +100,6 @@ DavResource ResourceOf(const AccessToken& token, const std::string& path,
 
 std::string ChildPath(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -222,33 +219,40 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
   }
   if (!query.Version.empty() && query.Version != LastSegment(path)) {
     // Only a copy of this very file: the query names no other path of the tree.
-    for (const FileVersion& version : VersionsOf(path)) {
-      if (version.ShownName == query.Version) {
-        const std::string versionPath = ChildPath(ParentOf(path), version.ShownName);
-        ShownAttributes versionAttributes;
-        if (const int error = versions_.Attributes(versionPath, versionAttributes); error != 0)
+    for (const ShownVersion& version : VersionsOf(path)) {
+      if (version.Name == query.Version) {
+        std::shared_ptr<OpenedShownFile> file;
+        if (const int error = tree_.OpenVersion(path, version.Name, file); error != 0)
           return TreeErrorReply(request, error);
-        return AnswerFile(request, versions_, versionPath, versionAttributes, query.Download);
+        return AnswerFile(request, std::move(file), version.Name, version.Attributes,
+                          query.Download);
       }
     }
     return TextReply(request, http::status::not_found, "The file has no such version.");
   }
-  return AnswerFile(request, tree_, path, attributes, query.Download);
-}
-
-std::vector<FileVersion> RequestRouter::VersionsOf(const std::string& path) {
-  ShownEntries entries;
-  if (versions_.List(ParentOf(path), entries) != 0)
-    return {};
-  return VersionsAmong(entries, LastSegment(path));
-}
-
-ServedReply RequestRouter::AnswerFile(const ServedRequest& request, MountedTree& tree,
-                                      const std::string& path, const ShownAttributes& attributes,
-                                      bool download) {
   std::shared_ptr<OpenedShownFile> file;
-  if (const int error = tree.Open(path, file); error != 0)
+  if (const int error = tree_.Open(path, file); error != 0)
     return TreeErrorReply(request, error);
+  return AnswerFile(request, std::move(file), LastSegment(path), attributes, query.Download);
+}
+
+std::vector<ShownVersion> RequestRouter::VersionsOf(const std::string& path) {
+  std::vector<ShownVersion> versions;
+  if (tree_.Versions(path, versions) != 0)
+    return {};
+  std::stable_sort(versions.begin(), versions.end(),
+                   [](const ShownVersion& a, const ShownVersion& b) {
+                     if (a.StampSeconds.has_value() != b.StampSeconds.has_value())
+                       return !a.StampSeconds;
+                     return a.StampSeconds > b.StampSeconds;
+                   });
+  return versions;
+}
+
+ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
+                                      std::shared_ptr<OpenedShownFile> file,
+                                      const std::string& name, const ShownAttributes& attributes,
+                                      bool download) {
   // The length as opened, which a change since the attributes were read may have moved.
   const int64_t length =
       file->Kind == ShownKind::EncryptedFile ? file->PlainLength : file->State.Size;
@@ -264,7 +268,6 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request, MountedTree&
   }
   const bool part = range.Outcome == ByteRange::Kind::kPart;
   ServedReply reply = EmptyReply(request, part ? http::status::partial_content : http::status::ok);
-  const std::string name = LastSegment(path);
   reply.Response.set(http::field::content_type, ContentTypeOf(name));
   reply.Response.set(http::field::accept_ranges, "bytes");
   reply.Response.set(http::field::last_modified, HttpDate(attributes.Seconds));
@@ -283,7 +286,7 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request, MountedTree&
     MountedTree::Close(file);
   else
     reply.File = std::move(file);
-  reply.Tree = &tree;
+  reply.Tree = &tree_;
   return reply;
 }
 
@@ -295,10 +298,9 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
   std::vector<PageEntry> shown;
   shown.reserve(entries.size());
   // How many copies each file has, when there are versions to offer.
-  ShownEntries everyVersion;
-  if (versions_.List(path, everyVersion) != 0)
-    everyVersion.clear();
-  const std::map<std::string, std::size_t> copies = CopiesByName(everyVersion);
+  std::map<std::string, std::size_t> copies;
+  if (tree_.CopyCounts(path, copies) != 0)
+    copies.clear();
   for (const auto& [name, attributes] : entries) {
     const auto found = copies.find(name);
     const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;

@@ -13,7 +13,6 @@
 
 #include "tool/mount/mounted_tree.h"
 #include "tool/serve/access_token.h"
-#include "tool/serve/file_versions.h"
 #include "tool/serve/host_check.h"
 #include "tool/serve/request_target.h"
 
@@ -38,26 +37,24 @@ constexpr std::size_t kRequestBodyLimit = 64 * 1024;
 
 class RequestRouter {
  public:
-  // tree: what is served, as the user chose; versions: the same source with every version shown,
-  // for the page's lists of copies.
-  RequestRouter(MountedTree& tree, MountedTree& versions, const AccessToken& token,
-                const HostCheck& hosts)
-      : tree_(tree), versions_(versions), token_(token), hosts_(hosts) {}
+  // tree: what is served, as the user chose; every copy of a file comes from it too.
+  RequestRouter(MountedTree& tree, const AccessToken& token, const HostCheck& hosts)
+      : tree_(tree), token_(token), hosts_(hosts) {}
 
   ServedReply Answer(const ServedRequest& request);
 
  private:
   ServedReply AnswerPropfind(const ServedRequest& request, const std::string& path);
   ServedReply AnswerGet(const ServedRequest& request, const RequestTarget& target);
-  ServedReply AnswerFile(const ServedRequest& request, MountedTree& tree, const std::string& path,
-                         const ShownAttributes& attributes, bool download);
+  // The bytes of the opened file, shown as name.
+  ServedReply AnswerFile(const ServedRequest& request, std::shared_ptr<OpenedShownFile> file,
+                         const std::string& name, const ShownAttributes& attributes, bool download);
   ServedReply AnswerDirectoryPage(const ServedRequest& request, const std::string& path);
-  // The copies of the file at path, from the tree with every version; nothing when its directory
-  // cannot be listed.
-  std::vector<FileVersion> VersionsOf(const std::string& path);
+  // The copies of the file at path, the current one first, then the versions newest first;
+  // nothing when its directory cannot be read.
+  std::vector<ShownVersion> VersionsOf(const std::string& path);
 
   MountedTree& tree_;
-  MountedTree& versions_;
   const AccessToken& token_;
   const HostCheck& hosts_;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -115,6 +116,15 @@ TEST_F(MountedTreeTest, EveryCopyOfAFileIsListedAndReadableWhateverTheMountShows
                                  "notes.txt shown"));
   EXPECT_TRUE(versions[0].StampSeconds);
   EXPECT_FALSE(versions[2].StampSeconds);
+  // Each copy's own plain length, and a version's time from its stamp.
+  EXPECT_EQ(versions[0].Attributes.Size, 7);
+  EXPECT_EQ(versions[1].Attributes.Size, 8);
+  EXPECT_EQ(versions[2].Attributes.Size, 7);
+  EXPECT_EQ(versions[1].Attributes.Seconds, *versions[1].StampSeconds);
+  std::map<std::string, std::size_t> counts;
+  ASSERT_EQ(tree.CopyCounts("/", counts), 0);
+  EXPECT_THAT(counts, ElementsAre(std::pair<const std::string, std::size_t>("notes.txt", 3),
+                                  std::pair<const std::string, std::size_t>("other.txt", 1)));
 
   std::shared_ptr<OpenedShownFile> file;
   ASSERT_EQ(tree.OpenVersion("/notes.txt", "notes.d20240201-t080000.txt", file), 0);

@@ -43,6 +43,7 @@ TEST(ThreadBudget, EveryPoolFollowsTheProcessorsTheProcessMayUse) {
   EXPECT_EQ(mount.ReadAhead, 1U);
   EXPECT_EQ(mount.ListingsAhead, 1U);
   EXPECT_EQ(mount.PerListing, 1U);
+  EXPECT_EQ(mount.Connections, 16U);  // waiting on clients, not computing: never fewer
 }
 
 // -j asks for files at once; the budget keeps within what a batch can hold and what there is.
