@@ -286,10 +286,8 @@ int MountedTree::MakeListing(const std::string& sourcePath, unsigned threads,
 int MountedTree::List(std::string_view path, ShownEntries& entries) {
   return Guarded<int>(path, [&] {
     Resolved resolved;
-    if (const int error = Resolve(path, resolved); error != 0)
+    if (const int error = ResolveDirectory(path, resolved); error != 0)
       return error;
-    if (resolved.Entry.Kind != ShownKind::Directory)
-      return -ENOTDIR;
     ShownListing listing;
     int error = 0;
     if (!prepared_.Take(resolved.SourcePath, error, listing))
@@ -433,6 +431,12 @@ void MountedTree::Close(std::shared_ptr<OpenedShownFile>& file) {
   file.reset();
 }
 
+int MountedTree::ResolveDirectory(std::string_view path, Resolved& resolved) {
+  if (const int error = Resolve(path, resolved); error != 0)
+    return error;
+  return resolved.Entry.Kind == ShownKind::Directory ? 0 : -ENOTDIR;
+}
+
 int MountedTree::EveryCopyIn(const std::string& sourcePath, std::vector<BackupEntry>& copies) {
   std::vector<DirectoryEntry> listed;
   if (const int error = ListSourceDirectory(source_, sourcePath, listed); error != 0)
@@ -501,10 +505,8 @@ int MountedTree::Versions(std::string_view path, std::vector<ShownVersion>& vers
 int MountedTree::CopyCounts(std::string_view path, std::map<std::string, std::size_t>& counts) {
   return Guarded<int>(path, [&] {
     Resolved resolved;
-    if (const int error = Resolve(path, resolved); error != 0)
+    if (const int error = ResolveDirectory(path, resolved); error != 0)
       return error;
-    if (resolved.Entry.Kind != ShownKind::Directory)
-      return -ENOTDIR;
     std::vector<BackupEntry> copies;
     if (const int error = EveryCopyIn(resolved.SourcePath, copies); error != 0)
       return error;

@@ -100,6 +100,8 @@ class MountedTree {
   };
 
   int Resolve(std::string_view path, Resolved& resolved);
+  // Resolve, for a path that must name a directory (-ENOTDIR otherwise).
+  int ResolveDirectory(std::string_view path, Resolved& resolved);
   // The encrypted copies of the source directory at sourcePath, in source-name order, as the
   // backup model takes them with every version shown; 0 or a negated error number.
   int EveryCopyIn(const std::string& sourcePath, std::vector<BackupEntry>& copies);
