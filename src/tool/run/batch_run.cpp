@@ -97,13 +97,14 @@ void BatchRun::Work() {
         Idle(lock, commitRoom_, room);
       ++commitsPending_;
       openFilesPending_ += openFile ? 1 : 0;
+      openFilesQueued_ += openFile ? 1 : 0;
       slot.CommitsOpenFile = openFile;
       if (!committer_.joinable())
         committer_ = std::thread([this] { CommitBatches(); });
       slot.Committing = std::move(outcome);
       commits_.push_back(&slot);
       // The committer wakes for a full batch, or when no worker is left to add to this one.
-      if (commits_.size() >= kFullBatch)
+      if (BatchFull())
         commitReady_.notify_one();
       continue;
     }
@@ -127,13 +128,14 @@ void BatchRun::CommitBatches() {
   while (true) {
     // A batch is flushed once it is full, or when no worker is about to add to it.
     commitReady_.wait(lock, [&] {
-      return commits_.size() >= kFullBatch || workersDone_ ||
+      return BatchFull() || workersDone_ ||
              (idleWorkers_ == workerCount_ && (!commits_.empty() || !renamed.empty()));
     });
     // Whatever has come meanwhile forms the batch: the longer the disk takes, the more each of
     // its flushes serves.
     std::vector<Slot*> batch(commits_.begin(), commits_.end());
     commits_.clear();
+    openFilesQueued_ = 0;
     if (batch.empty() && renamed.empty())
       return;
     lock.unlock();
@@ -167,6 +169,11 @@ void BatchRun::CommitBatches() {
       Conclude(*slot, std::move(slot->Committing));
     renamed = std::move(batch);
   }
+}
+
+bool BatchRun::BatchFull() const {
+  // Half the bound either way: one batch is filled while the one before waits for the disk.
+  return commits_.size() >= kFullBatch || openFilesQueued_ >= kPendingOpenFiles / 2;
 }
 
 void BatchRun::Conclude(Slot& slot, FileOutcome&& outcome) {

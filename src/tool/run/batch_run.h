@@ -67,6 +67,7 @@ class BatchRun {
   template <typename Predicate>
   void Idle(std::unique_lock<std::mutex>& lock, std::condition_variable& until, Predicate ready);
   void CommitBatches();
+  bool BatchFull() const;                            // with the lock held
   void Conclude(Slot& slot, FileOutcome&& outcome);  // with the lock held
   void ReportFinished();                             // with the lock held
 
@@ -86,6 +87,7 @@ class BatchRun {
   std::deque<Slot*> commits_;         // slots whose outcome waits for its commit
   std::size_t commitsPending_ = 0;    // queued or running
   std::size_t openFilesPending_ = 0;  // of those, the ones whose file is open
+  std::size_t openFilesQueued_ = 0;   // of the ones in commits_, those whose file is open
   bool workersDone_ = false;
   std::size_t workerCount_ = 0;
   std::size_t idleWorkers_ = 0;
