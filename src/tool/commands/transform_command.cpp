@@ -90,13 +90,17 @@ class NoPassphrase : public std::exception {};
 
 // The files the pass phrase is judged on, from a walk of its own ahead of the run: the run plans
 // and writes as it walks, and the judgement must come before the first write. The walk lists the
-// directories once more, which costs little beside decrypting their files.
+// directories once more but asks for no file's size (the judgement reads it from each sampled
+// file itself): for a tree of small files a call per file is what this walk would cost most.
 std::vector<WorkItem> SampleOfRun(const BatchOptions& options) {
   JudgementSample sample;
-  CollectWork(options, [&](WorkItem&& item) {
-    if (item.State == ItemState::Pending)
-      sample.Offer(item);
-  });
+  CollectWork(
+      options,
+      [&](WorkItem&& item) {
+        if (item.State == ItemState::Pending)
+          sample.Offer(item);
+      },
+      {}, PlannedSizes::LeftOut);
   return sample.Take();
 }
 
@@ -276,7 +280,8 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
             waiting.push_back(std::move(item));
           }
         },
-        beforeEntering);
+        beforeEntering,
+        ShowsProgress(options) && !options.DryRun ? PlannedSizes::Read : PlannedSizes::LeftOut);
   } catch (const NoPassphrase&) {
     // Planning stops: the run cannot go on without a pass phrase.
     if (batch)

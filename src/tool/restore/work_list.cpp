@@ -24,10 +24,11 @@ EncryptionMethod MethodOfName(const std::string& path) {
 class WorkCollector {
  public:
   WorkCollector(const BatchOptions& options, const WorkSink& sink,
-                const BeforeEnteringDirectory& beforeEntering)
+                const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes)
       : options_(options),
         sink_(sink),
         beforeEntering_(beforeEntering),
+        sizes_(sizes),
         selection_(options.Includes, options.Excludes),
         // Below one root, two directories never share an output directory, so a directory's
         // claims can go when it is done; several roots may write into one output tree.
@@ -129,7 +130,7 @@ class WorkCollector {
       SkipItem(item, entry.Reason, VerdictWord(entry.Verdict));
       return item;
     }
-    item.Size = StatusOfEntry(listed.Directory->Handle(), entry.SourceName).Size;
+    item.Size = SizeOfEntry(listed, entry.SourceName);
     item.Directory = listed.Directory;
     item.EntryName = entry.SourceName;
     item.Method = entry.Method;
@@ -190,9 +191,8 @@ class WorkCollector {
     for (const DirectoryEntry& entry : listed.Entries) {
       if (entry.Kind != FileKind::Regular)
         continue;
-      const FileStatus status = StatusOfEntry(listed.Directory->Handle(), entry.Name);
       WorkItem item = PlanFile(JoinPath(listed.Directory->Path(), entry.Name), listed.RelativePath,
-                               status.Size, false);
+                               SizeOfEntry(listed, entry.Name), false);
       item.Directory = listed.Directory;
       item.EntryName = entry.Name;
       WorkItem& placed = plan.Items.emplace(entry.Name, std::move(item)).first->second;
@@ -338,6 +338,12 @@ class WorkCollector {
     }
   }
 
+  int64_t SizeOfEntry(const ListedDirectory& listed, const std::string& name) const {
+    if (sizes_ == PlannedSizes::LeftOut)
+      return 0;
+    return StatusOfEntry(listed.Directory->Handle(), name).Size;
+  }
+
   void SkipItem(WorkItem& item, std::string reason, const char* word) {
     item.State = ItemState::Skipped;
     if (!reason.empty())
@@ -362,6 +368,7 @@ class WorkCollector {
   const BatchOptions& options_;
   const WorkSink& sink_;
   const BeforeEnteringDirectory& beforeEntering_;
+  PlannedSizes sizes_;
   PathSelection selection_;
   bool claimsAcrossDirectories_;
   std::unordered_map<std::string, std::string> claimed_;
@@ -373,8 +380,8 @@ class WorkCollector {
 }  // namespace
 
 void CollectWork(const BatchOptions& options, const WorkSink& sink,
-                 const BeforeEnteringDirectory& beforeEntering) {
-  WorkCollector collector(options, sink, beforeEntering);
+                 const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes) {
+  WorkCollector collector(options, sink, beforeEntering, sizes);
   for (const std::string& path : options.Paths)
     collector.AddPath(path);
 }

@@ -53,10 +53,17 @@ using WorkSink = std::function<void(WorkItem&&)>;
 // at the moment a walk is most exposed to it.
 using BeforeEnteringDirectory = std::function<void(const ListedDirectory&, const DirectoryEntry&)>;
 
+// Whether planning reads the size of each file found in a tree. Only a progress display uses
+// the sizes (for the total it shows), and each costs a call to the system per file, which a walk
+// of many small files feels.
+enum class PlannedSizes { Read, LeftOut };
+
 // Plans decrypt, encrypt and verify runs and hands each item to sink as soon as its directory is
-// planned. The order is that of the paths, each tree in name order.
+// planned. The order is that of the paths, each tree in name order. With PlannedSizes::LeftOut
+// the items of a tree have Size 0.
 void CollectWork(const BatchOptions& options, const WorkSink& sink,
-                 const BeforeEnteringDirectory& beforeEntering = {});
+                 const BeforeEnteringDirectory& beforeEntering = {},
+                 PlannedSizes sizes = PlannedSizes::Read);
 std::vector<WorkItem> CollectWork(const BatchOptions& options,
                                   const BeforeEnteringDirectory& beforeEntering = {});
 

@@ -153,5 +153,47 @@ TEST(TreeWalk, TwoTreesNeverClaimOneOutputWhileTheRunCreatesItsDirectory) {
   }
 }
 
+// The walk that picks the files a pass phrase is judged on, and a run without a progress display,
+// leave the sizes out: the plan must be the same as with them in every other respect, or the
+// sample would be drawn from other files than the run works on.
+TEST(TreeWalk, LeavingTheSizesOutChangesNothingElseInThePlan) {
+  const TemporaryDirectory scratch;
+  const std::filesystem::path root = scratch.Path() / "root";
+  std::filesystem::create_directories(root / "sub");
+  WriteFileBytes((root / "a.txt.2crypt").string(), std::string(32, 'a'));
+  WriteFileBytes((root / "a.d20240101-t120000.txt.2crypt").string(), std::string(48, 'v'));
+  WriteFileBytes((root / "sub" / "b.1crypt").string(), std::string(24, 'b'));
+  WriteFileBytes((root / "sub" / "plain.txt").string(), std::string(7, 'p'));
+
+  for (const BatchCommand command : {BatchCommand::Decrypt, BatchCommand::Encrypt}) {
+    BatchOptions options;
+    options.Command = command;
+    options.Recursive = true;
+    options.OutputDirectory = (scratch.Path() / "out").string();
+    options.Paths = {root.string()};
+    std::vector<WorkItem> measured;
+    std::vector<WorkItem> unmeasured;
+    CollectWork(options, [&](WorkItem&& item) { measured.push_back(std::move(item)); });
+    CollectWork(
+        options, [&](WorkItem&& item) { unmeasured.push_back(std::move(item)); }, {},
+        PlannedSizes::LeftOut);
+
+    ASSERT_EQ(measured.size(), unmeasured.size());
+    for (std::size_t index = 0; index < measured.size(); ++index) {
+      const WorkItem& with = measured[index];
+      const WorkItem& without = unmeasured[index];
+      EXPECT_EQ(without.Input, with.Input);
+      EXPECT_EQ(without.Output, with.Output);
+      EXPECT_EQ(without.State, with.State) << with.Input;
+      EXPECT_EQ(without.Reason, with.Reason) << with.Input;
+      EXPECT_EQ(without.Size, 0) << with.Input;
+      if (with.State == ItemState::Pending) {
+        EXPECT_EQ(with.Size, static_cast<int64_t>(std::filesystem::file_size(with.Input)))
+            << with.Input;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
