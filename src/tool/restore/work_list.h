@@ -25,7 +25,7 @@ struct WorkItem {
   std::string Input;
   std::string Output;  // empty when the output is standard output or there is none (verify)
   EncryptionMethod Method = EncryptionMethod::kNone;
-  int64_t Size = 0;  // of the input, when planning could see it
+  int64_t Size = 0;  // of the input, when planning read it (see PlannedSizes)
   ItemState State = ItemState::Pending;
   std::string Reason;      // why it was skipped or failed
   std::string SkipReason;  // for skipped items a word a script can test ("version", "excluded")
