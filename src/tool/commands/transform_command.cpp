@@ -238,8 +238,10 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
       PlanThreads(options.ToStandardOutput ? 1U : options.Jobs,
                   options.Recursive ? std::size_t{1} << 20 : options.Paths.size());
   OutputDirectories directories(options.OutputDirectory.has_value(), !options.NoSync);
+  // Whether a progress display may be shown; only it needs the sizes the walk could read.
+  const bool progressWanted = ShowsProgress(options) && !options.DryRun;
   const auto start = [&](bool showProgress) {
-    progress.emplace(counters, showProgress && ShowsProgress(options) && !options.DryRun);
+    progress.emplace(counters, showProgress && progressWanted);
     report.emplace(options, *progress);
     // Plain text on standard output must come out in the order of the files.
     batch.emplace(options.ToStandardOutput ? 1U : budget.Jobs, options.FailFast, *report, counters,
@@ -280,8 +282,7 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
             waiting.push_back(std::move(item));
           }
         },
-        beforeEntering,
-        ShowsProgress(options) && !options.DryRun ? PlannedSizes::Read : PlannedSizes::LeftOut);
+        beforeEntering, progressWanted ? PlannedSizes::Read : PlannedSizes::LeftOut);
   } catch (const NoPassphrase&) {
     // Planning stops: the run cannot go on without a pass phrase.
     if (batch)
