@@ -31,7 +31,10 @@ BatchRun::~BatchRun() {
 
 void BatchRun::Push(WorkItem&& item) {
   std::unique_lock lock(mutex_);
-  roomFree_.wait(lock, [this] { return window_.size() < kWindow; });
+  // Once the window is full, planning waits for a quarter of it to be reported rather than for
+  // one item: waking for every item would cost a pair of thread switches a file.
+  if (window_.size() >= kWindow)
+    roomFree_.wait(lock, [this] { return window_.size() <= kWindow - kWindow / 4; });
   counters_.FilesTotal.fetch_add(1, std::memory_order_relaxed);
   if (item.State == ItemState::Pending)
     counters_.BytesTotal.fetch_add(item.Size, std::memory_order_relaxed);
@@ -191,7 +194,7 @@ void BatchRun::ReportFinished() {
     --untaken_;
     reported = true;
   }
-  if (reported)
+  if (reported && window_.size() <= kWindow - kWindow / 4)
     roomFree_.notify_one();
 }
 
