@@ -44,6 +44,9 @@ class OutputDirectory {
   FlushScope Scope() const { return scope_; }
   // The file system the directory is on, to flush each one once.
   uint64_t Device() const { return device_; }
+  // Whether this opening made the directory: what is in it then came from the run, so it holds
+  // no file of the user's that an output could meet, and no temporary file of an ended run.
+  bool Made() const { return made_; }
 
  private:
   void Fail(int error, std::string path, bool creating);
@@ -52,6 +55,7 @@ class OutputDirectory {
   int handle_ = -1;
   FlushScope scope_ = FlushScope::EachFile;
   uint64_t device_ = 0;
+  bool made_ = false;
   int error_ = 0;
   std::string failed_;
   bool failedCreating_ = false;

@@ -74,7 +74,8 @@ std::string ParentOf(const std::string& path) {
 }
 
 // Makes the root and the directories above it that are missing; 0 or the system's error code.
-int MakeRoot(const std::string& top, bool sync) {
+// made tells whether the root itself was made.
+int MakeRoot(const std::string& top, bool sync, bool& made) {
   struct stat status {};
   if (::stat(top.c_str(), &status) == 0)
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
@@ -83,6 +84,7 @@ int MakeRoot(const std::string& top, bool sync) {
     const std::string prefix = end == std::string::npos ? top : top.substr(0, end);
     if (!prefix.empty() && !prefix.ends_with('/')) {
       if (::mkdir(prefix.c_str(), 0777) == 0) {
+        made = prefix == top;
         const int parent = OpenRetrying(AT_FDCWD, ParentOf(prefix).c_str(), kDirectoryFlags);
         if (parent < 0)
           return errno;
@@ -108,7 +110,7 @@ OutputDirectory::OutputDirectory(const std::string& root, std::string_view below
                                  bool sync) {
   const std::string top = root.empty() ? std::string(".") : root;
   if (create) {
-    const int error = MakeRoot(top, sync);
+    const int error = MakeRoot(top, sync, made_);
     if (error != 0) {
       Fail(error, top, true);
       return;
@@ -133,8 +135,10 @@ OutputDirectory::OutputDirectory(const std::string& root, std::string_view below
     // A link here is not the directory the walk saw or the mirror made: refused (ELOOP). A
     // directory that exists is opened without trying to make it first.
     int next = OpenRetrying(handle_, component.c_str(), kDirectoryFlags | O_NOFOLLOW);
+    made_ = false;
     if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(handle_, component.c_str(), 0777) == 0) {
+        made_ = true;
         if (const int error = FlushNewEntry(handle_, sync); error != 0) {
           Fail(error, path, true);
           return;

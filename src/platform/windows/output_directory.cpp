@@ -46,8 +46,8 @@ OutputDirectory::OutputDirectory(const std::string& root, std::string_view below
       Fail(error, path, false);
       return;
     }
-    if (create && ::CreateDirectoryW(next.c_str(), nullptr) == 0 &&
-        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    made_ = create && ::CreateDirectoryW(next.c_str(), nullptr) != 0;
+    if (create && !made_ && ::GetLastError() != ERROR_ALREADY_EXISTS) {
       Fail(static_cast<int>(::GetLastError()), path, true);
       return;
     }

@@ -113,8 +113,12 @@ FileOutcome TransformFile(const WorkItem& item, const BatchOptions& options, con
            directory->Failed() + ": " + SystemErrorText(directory->Error()));
     const std::string name = FileNameOf(item.Output);
     const std::string finalName = FinalOutputName(item, options);
-    CheckExistingOutput(StatusOfEntry(directory->Handle(), FileNameOf(finalName)), finalName,
-                        status, options.Force);
+    // In a directory the run made, only another output of the run can hold the name; the rename,
+    // which never replaces what it did not look at, refuses it then. Looking first would cost a
+    // lookup of a name that is not there for every file.
+    if (!directory->Made())
+      CheckExistingOutput(StatusOfEntry(directory->Handle(), FileNameOf(finalName)), finalName,
+                          status, options.Force);
     SafeOutput target(directory, name, item.Output);
     BufferedOutputStream output(target.Handle(), expected);
     try {

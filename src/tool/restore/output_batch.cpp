@@ -15,15 +15,17 @@ namespace {
 
 // Runs one step on every output that has not failed yet, recording why one fails.
 template <typename Step>
-void EachStillGoing(const std::vector<SafeOutput*>& outputs, std::vector<std::string>& failures,
+void EachStillGoing(const std::vector<SafeOutput*>& outputs, std::vector<CommitFailure>& failures,
                     Step step) {
   for (std::size_t index = 0; index < outputs.size(); ++index) {
-    if (!failures[index].empty())
+    if (!failures[index].Reason.empty())
       continue;
     try {
       step(*outputs[index]);
+    } catch (const EOutputExists& error) {
+      failures[index] = {error.Message(), true};
     } catch (const Exception& error) {
-      failures[index] = error.Message();
+      failures[index] = {error.Message()};
     }
   }
 }
@@ -31,12 +33,12 @@ void EachStillGoing(const std::vector<SafeOutput*>& outputs, std::vector<std::st
 // Flushes, once each, the file systems (FileSystem scope) that the outputs still going are in, and
 // the directories (EachFile scope) of those whose names are due; an output whose flush failed
 // fails.
-void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<std::string>& failures,
+void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<CommitFailure>& failures,
                       const std::vector<bool>& namesDue) {
   std::set<uint64_t> systemsDone;
   std::set<const OutputDirectory*> directoriesDone;
   for (std::size_t index = 0; index < outputs.size(); ++index) {
-    if (!failures[index].empty())
+    if (!failures[index].Reason.empty())
       continue;
     const OutputDirectory& directory = outputs[index]->Directory();
     int error = 0;
@@ -58,29 +60,30 @@ void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<std::
           directory.Scope() == FlushScope::FileSystem
               ? its.Scope() == FlushScope::FileSystem && its.Device() == directory.Device()
               : &its == &directory && namesDue[other];
-      if (covered && failures[other].empty())
-        failures[other] = "cannot write " + outputs[other]->Shown() + ": " + SystemErrorText(error);
+      if (covered && failures[other].Reason.empty())
+        failures[other] = {"cannot write " + outputs[other]->Shown() + ": " +
+                           SystemErrorText(error)};
     }
   }
 }
 
 }  // namespace
 
-std::vector<std::string> CommitPipeline::Add(const std::vector<SafeOutput*>& batch) {
-  std::vector<std::string> failures(batch.size());
+std::vector<CommitFailure> CommitPipeline::Add(const std::vector<SafeOutput*>& batch) {
+  std::vector<CommitFailure> failures(batch.size());
   // Files still open, where no flush of the whole file system writes them, are flushed each.
   EachStillGoing(batch, failures, [](SafeOutput& output) { output.CloseWritten(true); });
   // One flush for the new batch's data, with their lengths, and the directories the run made,
   // and for the names of the batch before it.
   std::vector<SafeOutput*> both = renamed_;
   both.insert(both.end(), batch.begin(), batch.end());
-  std::vector<std::string> bothFailures = renamedFailures_;
+  std::vector<CommitFailure> bothFailures = renamedFailures_;
   bothFailures.insert(bothFailures.end(), failures.begin(), failures.end());
   std::vector<bool> namesDue(both.size(), false);
   std::fill(namesDue.begin(), namesDue.begin() + static_cast<std::ptrdiff_t>(renamed_.size()),
             true);
   FlushWhereNeeded(both, bothFailures, namesDue);
-  std::vector<std::string> finished(
+  std::vector<CommitFailure> finished(
       bothFailures.begin(), bothFailures.begin() + static_cast<std::ptrdiff_t>(renamed_.size()));
   failures.assign(bothFailures.begin() + static_cast<std::ptrdiff_t>(renamed_.size()),
                   bothFailures.end());
@@ -91,7 +94,7 @@ std::vector<std::string> CommitPipeline::Add(const std::vector<SafeOutput*>& bat
   return finished;
 }
 
-std::vector<std::string> CommitPipeline::Drain() {
+std::vector<CommitFailure> CommitPipeline::Drain() {
   FlushWhereNeeded(renamed_, renamedFailures_, std::vector<bool>(renamed_.size(), true));
   renamed_.clear();
   return std::exchange(renamedFailures_, {});

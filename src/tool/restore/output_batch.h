@@ -14,19 +14,25 @@
 
 namespace ostrel {
 
+// Why an output of a batch failed: no reason when it did not.
+struct CommitFailure {
+  std::string Reason;
+  bool OutputExists = false;  // its name was taken before it could be renamed there
+};
+
 class CommitPipeline {
  public:
   // Takes a batch of sealed outputs to the disk and renames them; their names are flushed by the
   // next call. Returns the outcome of the batch handed in before (nothing the first time): one
-  // entry per output, empty when it is done, else the reason it failed. An output that failed
-  // before its rename is removed when it is destroyed; one that failed after keeps its name.
-  std::vector<std::string> Add(const std::vector<SafeOutput*>& batch);
+  // entry per output, without a reason when it is done. An output that failed before its rename
+  // is removed when it is destroyed; one that failed after keeps its name.
+  std::vector<CommitFailure> Add(const std::vector<SafeOutput*>& batch);
   // Flushes the names of the last batch handed in and returns its outcome, as Add does.
-  std::vector<std::string> Drain();
+  std::vector<CommitFailure> Drain();
 
  private:
   std::vector<SafeOutput*> renamed_;  // the batch whose names wait for their flush
-  std::vector<std::string> renamedFailures_;
+  std::vector<CommitFailure> renamedFailures_;
 };
 
 }  // namespace ostrel

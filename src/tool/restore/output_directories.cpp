@@ -17,7 +17,8 @@ std::shared_ptr<const OutputDirectory> OutputDirectories::Open(const std::string
   auto directory = std::make_shared<const OutputDirectory>(root, below, create_, sync_);
   if (directory->Error() != 0)
     return directory;
-  RemoveStaleTemporaries(directory->Handle());
+  if (!directory->Made())
+    RemoveStaleTemporaries(directory->Handle());
   if (open_.size() >= kKeptOpen)
     open_.clear();
   open_.emplace(std::move(key), directory);

@@ -146,22 +146,24 @@ void BatchRun::CommitBatches() {
     outputs.reserve(batch.size());
     for (Slot* slot : batch)
       outputs.push_back(slot->Committing.PendingOutput.get());
-    std::vector<std::string> failures;
+    std::vector<CommitFailure> failures;
     try {
       failures = batch.empty() ? pipeline.Drain() : pipeline.Add(outputs);
     } catch (const std::bad_alloc&) {
       // Neither batch can be followed further: both fail, and the pipeline starts afresh.
       renamed.insert(renamed.end(), batch.begin(), batch.end());
       batch.clear();
-      failures.assign(renamed.size(), "out of memory");
+      failures.assign(renamed.size(), CommitFailure{"out of memory"});
       pipeline = CommitPipeline();
     }
     for (std::size_t index = 0; index < renamed.size(); ++index) {
       FileOutcome& outcome = renamed[index]->Committing;
       // Removes the temporary file of an output that failed before its rename.
       outcome.PendingOutput.reset();
-      if (!failures[index].empty())
-        outcome = {OutcomeKind::Failed, failures[index], 0};
+      if (!failures[index].Reason.empty()) {
+        outcome = {OutcomeKind::Failed, failures[index].Reason, 0};
+        outcome.OutputExists = failures[index].OutputExists;
+      }
     }
     lock.lock();
     commitsPending_ -= renamed.size();

@@ -254,19 +254,35 @@ TEST_F(ToolTest, OutputsAndTheDirectoriesMadeForThemAreFlushedWhole) {
 }
 
 // A file that appears under the output name while the output is written is kept without --force:
-// the rename refuses it instead of replacing it.
+// the rename refuses it instead of replacing it. So too in a directory the run made, where no
+// output is looked for beforehand, and when the rename is part of a durable batch; each is
+// counted among the outputs that exist.
 TEST_F(ToolTest, AFileThatAppearsAtTheOutputNameMeanwhileIsKept) {
   Write("a.2crypt", EncryptedText("plain"));
+  struct Case {
+    std::string output;  // the directory given with -o (none: beside the input)
+    bool durable;
+  };
+  const Case cases[] = {{"", false}, {"", true}, {"new", false}, {"deeper/new", true}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.output + (each.durable ? " durable" : " --no-sync"));
+    const std::string planted = each.output.empty() ? "a" : each.output + "/a";
+    std::vector<std::string> arguments = {"decrypt", "--passphrase-env", "OSTREL_PW", "a.2crypt"};
+    if (!each.output.empty())
+      arguments.insert(arguments.end(), {"-o", each.output});
+    if (!each.durable)
+      arguments.push_back("--no-sync");
+    const ToolRun run =
+        RunTool(kOstrel, FaultyCall(directory_.Path().string(), std::move(arguments),
+                                    {"OSTREL_FAULT_PLANT", planted}));
 
-  const ToolRun run =
-      RunTool(kOstrel, FaultyCall(directory_.Path().string(),
-                                  {"decrypt", "--passphrase-env", "OSTREL_PW", "a.2crypt"},
-                                  {"OSTREL_FAULT_PLANT", "a"}));
-
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_THAT(run.Stderr, HasSubstr("output a exists"));
-  EXPECT_EQ(Read("a"), "planted");
-  EXPECT_THAT(TemporaryLeftovers(), IsEmpty());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Stderr, HasSubstr("output " + planted + " exists"));
+    EXPECT_THAT(run.Stderr, HasSubstr("1 output exists already"));
+    EXPECT_EQ(Read(planted), "planted");
+    EXPECT_THAT(TemporaryLeftovers(), IsEmpty());
+    fs::remove(PathOf(planted));
+  }
 }
 
 // A file grown past the process's size limit is an ordinary write error: reported, cleaned up.
