@@ -16,6 +16,16 @@ namespace ostrel {
 static_assert(BatchRun::kPendingCommits + 2 * kMostFilesAtOnce < kInterruptCleanupSlots,
               "every open temporary file needs a slot of its own");
 
+namespace {
+
+// Whether two items write into one directory (or, without outputs, read from one).
+bool SameDirectory(const WorkItem& one, const WorkItem& other) {
+  return one.Directory == other.Directory && one.OutputBelowRoot == other.OutputBelowRoot &&
+         one.OutputRoot == other.OutputRoot;
+}
+
+}  // namespace
+
 BatchRun::BatchRun(unsigned jobs, bool failFast, RunReport& report, ProgressCounters& counters,
                    ItemWork work)
     : report_(report), counters_(counters), work_(std::move(work)), failFast_(failFast) {
@@ -38,7 +48,8 @@ void BatchRun::Push(WorkItem&& item) {
   counters_.FilesTotal.fetch_add(1, std::memory_order_relaxed);
   if (item.State == ItemState::Pending)
     counters_.BytesTotal.fetch_add(item.Size, std::memory_order_relaxed);
-  window_.push_back({std::move(item), false, std::nullopt, {}});
+  runs_.Add(!window_.empty() && SameDirectory(window_.back().Item, item));
+  window_.push_back({std::move(item), std::nullopt, {}});
   workReady_.notify_one();
 }
 
@@ -62,17 +73,17 @@ void BatchRun::Finish() {
 
 void BatchRun::Work() {
   std::unique_lock lock(mutex_);
+  DirectoryRuns::Worker worker;
   while (true) {
-    if (untaken_ >= window_.size() && !closed_)
-      Idle(lock, workReady_, [this] { return untaken_ < window_.size() || closed_; });
-    if (untaken_ >= window_.size()) {
+    if (!runs_.HasUntaken() && !closed_)
+      Idle(lock, workReady_, [this] { return runs_.HasUntaken() || closed_; });
+    if (!runs_.HasUntaken()) {
       // A worker that has ended adds nothing to a batch either: the batch must not wait for it.
       if (++idleWorkers_ == workerCount_)
         commitReady_.notify_one();
       return;
     }
-    Slot& slot = window_[untaken_++];
-    slot.Taken = true;
+    Slot& slot = window_[runs_.Take(worker) - firstNumber_];
     const WorkItem& item = slot.Item;  // a deque keeps its elements in place at both ends
     const bool stopped = stop_;
     lock.unlock();
@@ -90,6 +101,7 @@ void BatchRun::Work() {
     }
     counters_.FilesDone.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
+    runs_.Leave(worker);
     if (outcome.PendingOutput) {
       const bool openFile = outcome.PendingOutput->HoldsFile();
       const auto room = [this, openFile] {
@@ -193,7 +205,7 @@ void BatchRun::ReportFinished() {
   while (!window_.empty() && window_.front().Outcome) {
     report_.Record(window_.front().Item, *window_.front().Outcome);
     window_.pop_front();
-    --untaken_;
+    ++firstNumber_;
     reported = true;
   }
   if (reported && window_.size() <= kWindow - kWindow / 4)

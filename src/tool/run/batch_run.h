@@ -3,6 +3,7 @@
 // that, and then the files not yet started are reported as skipped. Reports come out in the
 // order the items were handed in, whatever the number of threads, and planning is held back
 // while a window of items waits to be reported, so memory stays flat however large the run.
+// Workers take the items directory by directory, each in one of its own where there is one.
 // An outcome whose output still has to reach the disk is committed by a thread of its own,
 // together with every other one that is waiting by then: waiting for the disk to confirm one
 // small file would otherwise hold up the next, and one flush serves the whole batch.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tool/restore/work_list.h"
+#include "tool/run/directory_runs.h"
 #include "tool/run/file_outcome.h"
 #include "tool/run/progress_display.h"
 #include "tool/run/run_report.h"
@@ -56,7 +58,6 @@ class BatchRun {
  private:
   struct Slot {
     WorkItem Item;
-    bool Taken = false;
     std::optional<FileOutcome> Outcome;
     FileOutcome Committing;  // the outcome while its commit waits or runs
     bool CommitsOpenFile = false;
@@ -81,7 +82,8 @@ class BatchRun {
   std::condition_variable commitReady_;  // a commit to take, or no more to come
   std::condition_variable commitRoom_;   // room for another output to wait for its commit
   std::deque<Slot> window_;
-  std::size_t untaken_ = 0;  // index in window_ of the first slot no worker has taken
+  std::size_t firstNumber_ = 0;  // the number of window_.front() among all items handed in
+  DirectoryRuns runs_;           // which slot a worker takes next
   bool closed_ = false;
   bool stop_ = false;
   std::deque<Slot*> commits_;         // slots whose outcome waits for its commit
