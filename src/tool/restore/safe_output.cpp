@@ -14,6 +14,15 @@
 #include "platform/temporary_files.h"
 
 namespace ostrel {
+namespace {
+
+// Where one flush of the file system writes a batch, a small file's write-back started on its own
+// costs more than it saves (on ext4, about 30 microseconds of system time a file, more than the
+// rest of its writing): the flush writes the batch's files together. A file of this size or more
+// is started at once, so that the disk writes it while the next files are worked on.
+constexpr int64_t kEarlyWriteBack = 1 << 20;
+
+}  // namespace
 
 EOutputExists::EOutputExists(const std::string& output)
     : Exception("output " + output + " exists") {}
@@ -101,7 +110,8 @@ void SafeOutput::Seal(uint32_t permissions, const FileStatus* times, bool sync, 
                     SystemErrorText(error));
   if (!sync)
     return;
-  StartWriteBack(handle_);
+  if (directory_->Scope() == FlushScope::EachFile || input.Size >= kEarlyWriteBack)
+    StartWriteBack(handle_);
   // The batch's flush of the file system writes the data and reports any that could not be
   // written: the file needs no handle until then, so a batch is not bounded by open files.
   if (directory_->Scope() == FlushScope::FileSystem) {

@@ -6,8 +6,9 @@
 // file system, or a wait for a file's write-back) made before the first rename of a temporary
 // file, or after it, fails with EIO, as a failing disk does. OSTREL_FAULT_RECORD=FILE: the steps
 // that make outputs durable, a line each, in order: "file MODE MTIME" when a temporary file's data
-// are flushed, sent to the disk or waited for, "directory PATH" when a directory is flushed, "all"
-// when a whole file system is, and "mkdir PATH" when a directory is made.
+// are flushed, sent to the disk or waited for, or when it is closed, "directory PATH" when a
+// directory is flushed, "all" when a whole file system is, and "mkdir PATH" when a directory is
+// made.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,6 +180,8 @@ extern "C" int close(int handle) {
   static const Close real = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
   if (!IsTemporaryOutput(handle))
     return real(handle);
+  // Where one flush of the file system writes a batch of outputs, each is closed before it.
+  Record(handle);
   if (const char* const plant = std::getenv("OSTREL_FAULT_PLANT")) {
     const int planted = open(plant, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (planted >= 0) {
