@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "support/process.h"
@@ -15,6 +17,33 @@ namespace ostrel::testing_support {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(20);
+
+// A file of /proc, without its closing newline.
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string whole = text.str();
+  if (whole.ends_with('\n'))
+    whole.pop_back();
+  return whole;
+}
+
+// Each thread of the process: its name, its state and where in the kernel it waits.
+std::string ThreadsOf(pid_t process) {
+  std::ostringstream text;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const std::string status = FileText(task.path() / "stat");
+    const std::size_t nameEnd = status.rfind(')');
+    text << "thread " << task.path().filename().string() << " (" << FileText(task.path() / "comm")
+         << ") state " << (nameEnd == std::string::npos ? "?" : status.substr(nameEnd + 2, 1))
+         << ", waits in " << FileText(task.path() / "wchan") << "\n"
+         << FileText(task.path() / "stack") << "\n";
+  }
+  return text.str();
+}
 
 }  // namespace
 
@@ -43,13 +72,8 @@ void MountTest::TearDown() {
       RunProcess("/bin/fusermount3", {"-uz", PathOf("mnt")});
   }
   if (mount_) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!mount_->HasEnded() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!mount_->HasEnded()) {
-      ADD_FAILURE() << "ostrel mount did not end after the unmount";
+    if (!AwaitEnd())
       mount_->Signal(SIGKILL);
-    }
     mount_.reset();
   }
 }
@@ -89,14 +113,24 @@ void MountTest::Mount(const std::vector<std::string>& options, const std::string
 int MountTest::Unmount() {
   const ProcessResult unmounted = RunProcess("/bin/fusermount3", {"-u", PathOf("mnt")});
   EXPECT_EQ(unmounted.ExitCode, 0) << unmounted.Stderr;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!mount_->HasEnded() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (!mount_->HasEnded())
+  if (!AwaitEnd())
     return -1;  // the teardown ends it
   const ToolRun run = mount_->Wait();
   mount_.reset();
   return run.ExitCode;
+}
+
+bool MountTest::AwaitEnd() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!mount_->HasEnded() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (mount_->HasEnded())
+    return true;
+  ADD_FAILURE() << "ostrel mount did not end within " << kPatience.count()
+                << " s of the unmount; its threads:\n"
+                << ThreadsOf(mount_->Pid()) << "its log:\n"
+                << Log();
+  return false;
 }
 
 std::vector<std::string> MountTest::Listing(const std::string& directory) const {

@@ -31,6 +31,9 @@ class MountTest : public ToolTest {
              const std::string& passphrase = kPassphrase);
   // Unmounts and waits for the program; its exit code.
   int Unmount();
+  // Waits for the program to end after an unmount; when it does not, fails the test with what
+  // each of its threads is waiting for, and its log.
+  bool AwaitEnd();
   bool IsMounted() const;
   std::string Log() const;
   // Names in the mounted directory, sorted.
