@@ -39,11 +39,10 @@ class SafeOutput {
 
   // The whole file is written: gives it its permission bits and, when times is given, its access
   // and modification times, before any flush, so that a flushed output has them too. With sync,
-  // starts writing it to the disk (where one flush of the file system writes the batch, a large
-  // one alone), and where that flush writes the rest (and reports what it could not write),
-  // closes it: the output then waits for its batch as a name
-  // alone. replace and input say what the rename may do (see Rename). Raises Exception with a
-  // one-line reason.
+  // starts writing it to the disk (where one flush of the file system writes the batch, only a
+  // large one), and where that flush writes the rest (and reports what it could not write),
+  // closes it: the output then waits for its batch as a name alone. replace and input say what
+  // the rename may do (see Rename). Raises Exception with a one-line reason.
   void Seal(uint32_t permissions, const FileStatus* times, bool sync, bool replace,
             const FileStatus& input);
   // Closes the file, reporting what the system could not write until then (a full network file

@@ -259,29 +259,34 @@ TEST_F(ToolTest, OutputsAndTheDirectoriesMadeForThemAreFlushedWhole) {
 // counted among the outputs that exist.
 TEST_F(ToolTest, AFileThatAppearsAtTheOutputNameMeanwhileIsKept) {
   Write("a.2crypt", EncryptedText("plain"));
+  Write("tree/sub/a.2crypt", EncryptedText("plain"));
   struct Case {
-    std::string output;  // the directory given with -o (none: beside the input)
+    std::vector<std::string> what;  // the inputs and where their outputs go
+    std::string planted;            // the output's name
     bool durable;
   };
-  const Case cases[] = {{"", false}, {"", true}, {"new", false}, {"deeper/new", true}};
+  const Case cases[] = {
+      {{"a.2crypt"}, "a", false},
+      {{"a.2crypt"}, "a", true},
+      {{"a.2crypt", "-o", "new"}, "new/a", false},             // the run made the -o directory
+      {{"-r", "tree", "-o", "deeper"}, "deeper/sub/a", true},  // and the one below it
+  };
   for (const Case& each : cases) {
-    SCOPED_TRACE(each.output + (each.durable ? " durable" : " --no-sync"));
-    const std::string planted = each.output.empty() ? "a" : each.output + "/a";
-    std::vector<std::string> arguments = {"decrypt", "--passphrase-env", "OSTREL_PW", "a.2crypt"};
-    if (!each.output.empty())
-      arguments.insert(arguments.end(), {"-o", each.output});
+    SCOPED_TRACE(each.planted + (each.durable ? " durable" : " --no-sync"));
+    std::vector<std::string> arguments = {"decrypt", "--passphrase-env", "OSTREL_PW"};
+    arguments.insert(arguments.end(), each.what.begin(), each.what.end());
     if (!each.durable)
       arguments.push_back("--no-sync");
     const ToolRun run =
         RunTool(kOstrel, FaultyCall(directory_.Path().string(), std::move(arguments),
-                                    {"OSTREL_FAULT_PLANT", planted}));
+                                    {"OSTREL_FAULT_PLANT", each.planted}));
 
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_THAT(run.Stderr, HasSubstr("output " + planted + " exists"));
+    EXPECT_THAT(run.Stderr, HasSubstr("output " + each.planted + " exists"));
     EXPECT_THAT(run.Stderr, HasSubstr("1 output exists already"));
-    EXPECT_EQ(Read(planted), "planted");
+    EXPECT_EQ(Read(each.planted), "planted");
     EXPECT_THAT(TemporaryLeftovers(), IsEmpty());
-    fs::remove(PathOf(planted));
+    fs::remove(PathOf(each.planted));
   }
 }
 
