@@ -18,7 +18,7 @@ template <typename Step>
 void EachStillGoing(const std::vector<SafeOutput*>& outputs, std::vector<CommitFailure>& failures,
                     Step step) {
   for (std::size_t index = 0; index < outputs.size(); ++index) {
-    if (!failures[index].Reason.empty())
+    if (failures[index].Failed())
       continue;
     try {
       step(*outputs[index]);
@@ -38,7 +38,7 @@ void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<Commi
   std::set<uint64_t> systemsDone;
   std::set<const OutputDirectory*> directoriesDone;
   for (std::size_t index = 0; index < outputs.size(); ++index) {
-    if (!failures[index].Reason.empty())
+    if (failures[index].Failed())
       continue;
     const OutputDirectory& directory = outputs[index]->Directory();
     int error = 0;
@@ -60,7 +60,7 @@ void FlushWhereNeeded(const std::vector<SafeOutput*>& outputs, std::vector<Commi
           directory.Scope() == FlushScope::FileSystem
               ? its.Scope() == FlushScope::FileSystem && its.Device() == directory.Device()
               : &its == &directory && namesDue[other];
-      if (covered && failures[other].Reason.empty())
+      if (covered && !failures[other].Failed())
         failures[other] = {"cannot write " + outputs[other]->Shown() + ": " +
                            SystemErrorText(error)};
     }

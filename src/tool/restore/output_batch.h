@@ -18,6 +18,8 @@ namespace ostrel {
 struct CommitFailure {
   std::string Reason;
   bool OutputExists = false;  // its name was taken before it could be renamed there
+
+  bool Failed() const { return !Reason.empty(); }
 };
 
 class CommitPipeline {

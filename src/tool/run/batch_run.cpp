@@ -41,10 +41,8 @@ BatchRun::~BatchRun() {
 
 void BatchRun::Push(WorkItem&& item) {
   std::unique_lock lock(mutex_);
-  // Once the window is full, planning waits for a quarter of it to be reported rather than for
-  // one item: waking for every item would cost a pair of thread switches a file.
   if (window_.size() >= kWindow)
-    roomFree_.wait(lock, [this] { return window_.size() <= kWindow - kWindow / 4; });
+    roomFree_.wait(lock, [this] { return window_.size() <= kWindowResumes; });
   counters_.FilesTotal.fetch_add(1, std::memory_order_relaxed);
   if (item.State == ItemState::Pending)
     counters_.BytesTotal.fetch_add(item.Size, std::memory_order_relaxed);
@@ -172,7 +170,7 @@ void BatchRun::CommitBatches() {
       FileOutcome& outcome = renamed[index]->Committing;
       // Removes the temporary file of an output that failed before its rename.
       outcome.PendingOutput.reset();
-      if (!failures[index].Reason.empty()) {
+      if (failures[index].Failed()) {
         outcome = {OutcomeKind::Failed, failures[index].Reason, 0};
         outcome.OutputExists = failures[index].OutputExists;
       }
@@ -208,7 +206,7 @@ void BatchRun::ReportFinished() {
     ++firstNumber_;
     reported = true;
   }
-  if (reported && window_.size() <= kWindow - kWindow / 4)
+  if (reported && window_.size() <= kWindowResumes)
     roomFree_.notify_one();
 }
 

@@ -31,6 +31,9 @@ using ItemWork = std::function<FileOutcome(const WorkItem&)>;
 class BatchRun {
  public:
   static constexpr std::size_t kWindow = 4096;
+  // Once the window is full, planning goes on when it is down to this: waking for every item
+  // reported would cost a pair of thread switches a file.
+  static constexpr std::size_t kWindowResumes = kWindow - kWindow / 4;
   // Outputs that wait for their commit or are being committed: each holds a temporary name, so
   // the number is bounded below the interruption registry's slots, less the two files (an
   // archive and the file inside it) that each of up to 64 workers may be writing. The larger a

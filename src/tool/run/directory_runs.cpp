@@ -3,13 +3,6 @@
 #include <algorithm>
 
 namespace ostrel {
-namespace {
-
-bool HasItems(const auto& run) {
-  return run.Next < run.End;
-}
-
-}  // namespace
 
 void DirectoryRuns::Add(bool sameDirectoryAsBefore) {
   if (sameDirectoryAsBefore && !runs_.empty() && runs_.back().End == added_)
@@ -29,12 +22,12 @@ std::deque<DirectoryRuns::Run>::iterator DirectoryRuns::Find(std::size_t start) 
 
 std::size_t DirectoryRuns::Take(Worker& worker) {
   auto chosen = worker ? Find(*worker) : runs_.end();
-  if (chosen == runs_.end() || !HasItems(*chosen))
+  if (chosen == runs_.end() || !chosen->HasItems())
     chosen = std::find_if(runs_.begin(), runs_.end(),
-                          [](const Run& each) { return HasItems(each) && each.Workers == 0; });
+                          [](const Run& each) { return each.HasItems() && each.Workers == 0; });
   if (chosen == runs_.end())
     chosen =
-        std::find_if(runs_.begin(), runs_.end(), [](const Run& each) { return HasItems(each); });
+        std::find_if(runs_.begin(), runs_.end(), [](const Run& each) { return each.HasItems(); });
   ++chosen->Workers;
   worker = chosen->Start;
   --untaken_;
@@ -43,7 +36,7 @@ std::size_t DirectoryRuns::Take(Worker& worker) {
 
 void DirectoryRuns::Leave(const Worker& worker) {
   const auto run = Find(*worker);
-  if (--run->Workers == 0 && !HasItems(*run))
+  if (--run->Workers == 0 && !run->HasItems())
     runs_.erase(run);
 }
 

@@ -31,6 +31,7 @@ class DirectoryRuns {
     std::size_t Next;  // the first no worker has taken
     std::size_t End;   // one past the last
     std::size_t Workers = 0;
+    bool HasItems() const { return Next < End; }
   };
   std::deque<Run>::iterator Find(std::size_t start);
 
