@@ -33,6 +33,7 @@ ENCRYPT = (108 + 32, 90 + 11)
 CLOSE = (360 + 32, 90 + 11)
 FOLDER_BUTTON = (407 + 11, 21 + 10)
 OPEN_DIALOG = "Open"  # the system's own title
+PASSPHRASE_BEYOND_ASCII = "p\u00e4ssw\u00f6rd \u00e9t\u00e9"
 
 
 class Failure(Exception):
@@ -159,7 +160,12 @@ class Session:
         self.xdotool("windowfocus", "--sync", window)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "30", text)
+        # A letter that no key of the display makes is typed by binding a spare key for that
+        # press alone; a program that reads the press after the key is taken back, as wine does
+        # on a busy machine, reads no letter. Such a letter is typed alone, with time to read it.
+        for letter in text:
+            delay = "300" if ord(letter) > 0x7E else "30"
+            self.xdotool("type", "--delay", delay, letter)
 
     def press(self, *keys):
         for key in keys:
@@ -293,7 +299,7 @@ def test_a_pass_phrase_beyond_ascii_gives_the_command_line_key(session):
             file.write(plain)
     session.type(windows_path(os.path.join(session.directory, "typed.txt")))
     session.press("Tab", "Tab", "Tab")
-    session.type("p\u00e4ssw\u00f6rd \u00e9t\u00e9")
+    session.type(PASSPHRASE_BEYOND_ASCII)
     session.press("Tab", "space")
     typed = os.path.join(session.directory, "typed.txt.2crypt")
     check(wait_until(lambda: os.path.exists(typed) and os.path.getsize(typed) == 5008),
@@ -301,7 +307,7 @@ def test_a_pass_phrase_beyond_ascii_gives_the_command_line_key(session):
     result = subprocess.run(
         wine(session.args, session.args.program, "/E",
              windows_path(os.path.join(session.directory, "argument.txt")),
-             "p\u00e4ssw\u00f6rd \u00e9t\u00e9"),
+             PASSPHRASE_BEYOND_ASCII),
         env=session.environment, capture_output=True, timeout=120)
     check(result.returncode == 0, "the command line failed: %r" % result.stderr)
     with open(typed, "rb") as first, open(typed.replace("typed", "argument"), "rb") as second:
