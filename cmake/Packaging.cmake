@@ -1,7 +1,10 @@
-# What `cmake --install` puts where, and the Debian package that CPack makes from it.
+# What `cmake --install` puts where, and the Debian packages that CPack makes from it.
 # Included last from the top CMakeLists.txt, so every program target already exists; a program
 # that this build does not make (the tool, for instance) is left out together with its manual page
 # and completion.
+# Two components: the programs, which need no graphical library (a server or a script installs
+# them alone), and the dialog with what the desktop shows of it (the module, the menu entry and
+# its icons), which pulls in the toolkit.
 # A Windows build ships as an installer and a ZIP instead.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
@@ -12,6 +15,13 @@ include(GNUInstallDirs)
 set(OSTREL_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 
 # Programs.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
+if(TARGET ostrel_dialog)
+  set(OSTREL_DESKTOP_COMPONENT dialog)
+else()
+  set(OSTREL_DESKTOP_COMPONENT programs)
+endif()
+
 if(TARGET ostrel-decrypt)
   install(TARGETS ostrel-decrypt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -20,7 +30,7 @@ if(TARGET ostrel)
 endif()
 # The dialog's module: a shared library that no other program links, so not executable.
 if(TARGET ostrel_dialog)
-  install(TARGETS ostrel_dialog LIBRARY DESTINATION ${OSTREL_MODULE_INSTALL_DIR}
+  install(TARGETS ostrel_dialog LIBRARY DESTINATION ${OSTREL_MODULE_INSTALL_DIR} COMPONENT dialog
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
@@ -47,16 +57,19 @@ add_custom_target(ostrel_manual_pages ALL DEPENDS ${OSTREL_COMPRESSED_MANUAL_PAG
 install(FILES ${OSTREL_COMPRESSED_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The dialog in the desktop's menu, offered for the encrypted files, with its icon in every size
-# the hicolor theme looks up.
+# the hicolor theme looks up. The file type itself belongs to the programs: a file manager names
+# the encrypted files without the dialog too.
 install(FILES ${OSTREL_DATA_DIR}/applications/ostrel-decrypt.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${OSTREL_DESKTOP_COMPONENT})
 install(FILES ${OSTREL_DATA_DIR}/mime/ostrel.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${OSTREL_DATA_DIR}/icons/hicolor/${size}x${size}/apps/ostrel-decrypt.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          COMPONENT ${OSTREL_DESKTOP_COMPONENT})
 endforeach()
 install(FILES ${OSTREL_DATA_DIR}/icons/ostrel-decrypt.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        COMPONENT ${OSTREL_DESKTOP_COMPONENT})
 
 if(TARGET ostrel)
   install(FILES ${OSTREL_DATA_DIR}/completion/ostrel
@@ -81,11 +94,17 @@ string(REPLACE "\n" "\n " grant "${grant}")
 set(OSTREL_LICENSE_GRANT " ${grant}")
 configure_file(${OSTREL_DATA_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every Debian package carries the copyright file in its own documentation folder.
+if(TARGET ostrel_dialog)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ostrel-dialog COMPONENT dialog)
+endif()
 
-# The Debian package. dpkg-shlibdeps (dpkg-dev) reads the programs' shared libraries and writes
-# the Depends field: libc, libstdc++ and, with the dialog, the wxWidgets GTK runtime. The menu,
-# MIME and icon caches are refreshed by the triggers that those Debian packages register on the
-# folders above, so the package needs no maintainer scripts.
+# The Debian packages: ostrel with the programs and, when the dialog is built, ostrel-dialog with
+# it. dpkg-shlibdeps (dpkg-dev) reads each package's shared libraries and writes its Depends
+# field: libc and libstdc++ for ostrel, the wxWidgets GTK runtime for ostrel-dialog alone. The
+# menu, MIME and icon caches are refreshed by the triggers that those Debian packages register on
+# the folders above, so the packages need no maintainer scripts.
 set(OSTREL_PACKAGE_MAINTAINER "Ostrel maintainers <maintainers@ostrel.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -94,7 +113,6 @@ set(CPACK_PACKAGE_NAME ostrel)
 set(CPACK_PACKAGE_VENDOR "Ostrel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${OSTREL_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decrypt and encrypt the files of the Ostrel file synchronizer")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -106,17 +124,46 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # ostrel mount is unmounted with fusermount3, and users other than root mount through it;
 # ostrel serve --open starts the browser with xdg-open. The rest of the package works without them.
-if(TARGET ostrel)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fuse3, xdg-utils")
+# A desktop installation also gets the dialog, which a server leaves out with --no-install-recommends.
+set(recommended)
+if(TARGET ostrel_dialog)
+  list(APPEND recommended ostrel-dialog)
 endif()
-# CPack puts the summary above this long description and formats both as Debian wants them.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Reads and writes the .1crypt (Triple-DES) and .2crypt (Rijndael, 256-bit key)
+if(TARGET ostrel)
+  list(APPEND recommended fuse3 xdg-utils)
+endif()
+list(JOIN recommended ", " CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS)
+# Each package's summary line, then its long description, which CPack formats as Debian wants it.
+# CPack puts a project-wide summary above every package's description unless that summary is its
+# own placeholder: the placeholder keeps each package's summary line its own.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+    "decrypt and encrypt the files of the Ostrel file synchronizer
+Reads and writes the .1crypt (Triple-DES) and .2crypt (Rijndael, 256-bit key)
 files of the Ostrel file synchronizer, keyed from a pass phrase, and names the
 plain file from the synchronizer's file-name suffixes.
 
 ostrel-decrypt decrypts or encrypts one file per run from the command line, or
-in a small dialog. ostrel works on whole trees and pipes for scripts and never
-needs the pass phrase on its command line.")
+in a small dialog (package ostrel-dialog). ostrel works on whole trees and
+pipes for scripts and never needs the pass phrase on its command line.")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ostrel)
+if(TARGET ostrel_dialog)
+  list(APPEND CPACK_COMPONENTS_ALL dialog)
+  set(CPACK_DEBIAN_DIALOG_PACKAGE_NAME ostrel-dialog)
+  set(CPACK_DEBIAN_DIALOG_PACKAGE_SECTION x11)
+  # The module is loaded by the ostrel-decrypt of the same build alone.
+  set(CPACK_DEBIAN_DIALOG_PACKAGE_DEPENDS "ostrel (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_DIALOG_DESCRIPTION
+      "dialog of ostrel-decrypt for the Ostrel synchronizer's encrypted files
+The dialog that ostrel-decrypt opens when it is started without a job: a file,
+a pass phrase and the buttons Decrypt and Encrypt, with its entry in the
+desktop's menu for the .1crypt and .2crypt files.
+
+The command-line programs are in the package ostrel, which needs no graphical
+library.")
+endif()
 
 include(CPack)

@@ -11,7 +11,8 @@ namespace ostrel {
 // installation put the program's modules. The module is loaded with all its symbols resolved at
 // once, so a missing one is reported here rather than in the middle of the work, and stays
 // loaded until the process ends. Throws Exception with the loader's own reason, which names the
-// module.
+// module, or, when there is no module there at all, "MODULE is not installed": a part packaged
+// apart may simply have been left out, which is no fault of the module.
 void* ProgramModuleFunction(std::string_view relativePath, const char* entry);
 
 }  // namespace ostrel

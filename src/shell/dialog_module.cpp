@@ -9,6 +9,7 @@
 #include "platform/program_module.h"
 #include "shell/dialog/dialog_module_entry.h"
 #include "shell/dialog/run_dialog.h"
+#include "shell/start_mode.h"
 
 namespace ostrel {
 
@@ -21,7 +22,11 @@ int RunDialog(int argc, char** argv) {
         ProgramModuleFunction(OSTREL_DIALOG_MODULE, kDialogModuleEntry));
   } catch (const Exception& error) {
     const std::string program = ExecutableFileName(argc > 0 ? argv[0] : "ostrel-decrypt");
-    (void)std::fprintf(stderr, "%s: cannot open the dialog: %s\n", program.c_str(), error.what());
+    // The dialog is packaged apart from the programs, so that a machine without a desktop needs
+    // no toolkit: a missing module is most often that package left out. The command-line forms
+    // work without it.
+    (void)std::fprintf(stderr, "%s: cannot open the dialog: %s (package ostrel-dialog); %s\n",
+                       program.c_str(), error.what(), CommandLineUsage(program).c_str());
     return 2;
   }
   return run(argc, argv);

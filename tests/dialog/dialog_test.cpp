@@ -557,7 +557,10 @@ TEST(DialogModule, WithoutItTheCommandLineWorksAndTheDialogSaysWhy) {
   const std::string output = dialog.Output();
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
   EXPECT_EQ(output.rfind("ostrel-decrypt: cannot open the dialog: ", 0), 0u) << output;
-  EXPECT_NE(output.find("ostrel-decrypt-dialog.so"), std::string::npos) << output;
+  EXPECT_NE(output.find("ostrel-decrypt-dialog.so is not installed (package ostrel-dialog); "
+                        "usage: ostrel-decrypt /E PATH PASSPHRASE"),
+            std::string::npos)
+      << output;
 }
 
 // "--help" is no command-line form, so it opens the dialog; where none can open, the user still

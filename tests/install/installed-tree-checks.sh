@@ -11,7 +11,10 @@ expected_files() {
   local with_tool=$1 with_dialog=$2 size
   {
     echo usr/bin/ostrel-decrypt
-    [[ $with_dialog == 1 ]] && echo usr/lib/ostrel/modules/ostrel-decrypt-dialog.so
+    if [[ $with_dialog == 1 ]]; then
+      echo usr/lib/ostrel/modules/ostrel-decrypt-dialog.so
+      echo usr/share/doc/ostrel-dialog/copyright
+    fi
     echo usr/share/applications/ostrel-decrypt.desktop
     echo usr/share/doc/ostrel/README.md
     echo usr/share/doc/ostrel/copyright

@@ -1,8 +1,10 @@
 #include "platform/program_module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 
@@ -33,8 +35,13 @@ void* ProgramModuleFunction(std::string_view relativePath, const char* entry) {
   const std::string path = ExecutableFolder() + std::string(relativePath);
   // Never closed: a toolkit registers handlers that run at the process's exit.
   void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr)
-    throw Exception(LoaderError());
+  if (module == nullptr) {
+    const std::string reason = LoaderError();
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+      throw Exception(path + " is not installed");
+    throw Exception(reason);
+  }
   void* const function = dlsym(module, entry);
   if (function == nullptr)
     throw Exception(LoaderError());
