@@ -202,17 +202,9 @@ TEST_F(ToolTest, TheCodePageThatOpensTheFilesIsNamedOrWithAutoUsed) {
 // reading in a code page opens one file by chance is refused, with or without --codepage auto.
 TEST_F(ToolTest, CodePagesAreJudgedByTheSameRuleAsThePassphraseAsTyped) {
   constexpr int kFiles = 6;
-  // "Grüße N" typed, and its cp1252 reading that the files are under.
-  const auto typedAs = [](int i) {
-    return "Gr\xc3\xbc\xc3\x9f"
-           "e " +
-           std::to_string(i);
-  };
-  const auto readAs = [](int i) {
-    return "Gr\xfc\xdf"
-           "e " +
-           std::to_string(i);
-  };
+  // "Grüße € N" typed, and its cp1252 reading that the files are under.
+  const auto typedAs = [](int i) { return std::string(kTypedUtf8) + " " + std::to_string(i); };
+  const auto readAs = [](int i) { return std::string(kCp1252) + " " + std::to_string(i); };
   const auto encrypted = [](int file, const std::string& passphrase) {
     const EncryptionMethod method =
         file % 2 == 0 ? EncryptionMethod::kRijndael : EncryptionMethod::kTripleDes;
