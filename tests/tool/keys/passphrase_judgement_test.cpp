@@ -232,7 +232,8 @@ TEST_F(SharedFinalBlockTest, AWrongPassphraseOpeningTheBlockManyFilesShareIsRefu
   } kCommands[] = {
       {{"decrypt", "-r", "shared", "-o", "out", "--force"}, "written"},
       {{"verify", "-r", "shared"}, "checked further"},
-      // An address no interface holds: were the pass phrase taken, listening would fail (1).
+      // An address no interface holds: were the pass phrase taken, listening would fail (1)
+      // rather than serve.
       {{"serve", "shared", "--listen", "192.0.2.1:9"}, "served"},
   };
   for (const auto& command : kCommands) {
@@ -256,11 +257,11 @@ TEST_F(SharedFinalBlockTest, FilesThatAllEndInOneBlockAreNoProofUnlessTheUserAcc
   const struct {
     std::vector<std::string> Arguments;
     const char* NothingDone;
-    int Accepted;  // the status with --accept-unproven-passphrase
+    bool TriedAccepted;  // taken, the server would serve until stopped (the mount test shows it)
   } kCommands[] = {
-      {{"decrypt", "-r", "empty", "-o", "out"}, "written", 0},
-      {{"verify", "-r", "empty"}, "checked further", 0},
-      {{"serve", "empty", "--listen", "192.0.2.1:9"}, "served", 1},
+      {{"decrypt", "-r", "empty", "-o", "out"}, "written", true},
+      {{"verify", "-r", "empty"}, "checked further", true},
+      {{"serve", "empty", "--listen", "192.0.2.1:9"}, "served", false},
   };
   for (const auto& command : kCommands) {
     SCOPED_TRACE(command.Arguments.front());
@@ -271,11 +272,13 @@ TEST_F(SharedFinalBlockTest, FilesThatAllEndInOneBlockAreNoProofUnlessTheUserAcc
     EXPECT_FALSE(Exists("out"));
   }
   for (const auto& command : kCommands) {
+    if (!command.TriedAccepted)
+      continue;
     SCOPED_TRACE(command.Arguments.front());
     std::vector<std::string> accepting = command.Arguments;
     accepting.emplace_back("--accept-unproven-passphrase");
     const ToolRun run = OstrelKeyed(accepting);
-    EXPECT_EQ(run.ExitCode, command.Accepted) << run.Stderr;
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
     EXPECT_THAT(run.Stderr, HasSubstr("not proven right; taken as --accept-unproven-passphrase "
                                       "asks"));
   }
