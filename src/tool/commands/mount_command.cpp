@@ -111,7 +111,8 @@ class MountCommandLine : public ToolCommand {
         "decrypted: encrypted files under their decoded names, with their plain sizes, read by "
         "decrypting only the blocks a read touches. Runs in the background until unmounted with "
         "\"fusermount3 -u MOUNTPOINT\". The final blocks of up to 64 files are checked first: when "
-        "the pass phrase opens fewer than half of them, nothing is mounted.");
+        "the pass phrase is judged wrong on them, or not proven right (see \"ostrel decrypt "
+        "--help\"), nothing is mounted.");
     command.add_option("SOURCE", options_.Source, "the directory to show")->required();
     command.add_option("MOUNTPOINT", options_.MountPoint, "the empty directory to show it in")
         ->required();
@@ -126,10 +127,11 @@ class MountCommandLine : public ToolCommand {
                      "read through the system's page cache, so that programs may map files "
                      "shared; large files read more slowly");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddJudgementOptions(command, options_.Passphrase);
     command.footer(
         "Exit status: 0 after the file system was unmounted; 3 when the pass phrase was judged "
-        "wrong (see \"ostrel decrypt --help\"); 1 when it could not be mounted; 2 for a usage "
-        "error.");
+        "wrong or not proven right (see \"ostrel decrypt --help\"); 1 when it could not be "
+        "mounted; 2 for a usage error.");
     return command;
   }
 

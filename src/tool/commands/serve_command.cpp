@@ -126,8 +126,9 @@ class ServeCommandLine : public ToolCommand {
         "and WebDAV for file managers (map it as a network drive). It listens on 127.0.0.1 on a "
         "free port and prints the address to open, which holds a random access token that every "
         "request must carry. Files show under their plain names, as the options below choose. The "
-        "final blocks of up to 64 files are checked first: when the pass phrase opens fewer than "
-        "half of them, nothing is served. Ctrl-C stops it.");
+        "final blocks of up to 64 files are checked first: when the pass phrase is judged wrong on "
+        "them, or not proven right (see \"ostrel decrypt --help\"), nothing is served. Ctrl-C "
+        "stops it.");
     command.add_option("SOURCE", options_.Source, "the directory to serve")->required();
     command
         .add_option("--listen", options_.Listen,
@@ -138,9 +139,11 @@ class ServeCommandLine : public ToolCommand {
     command.add_flag("--open", options_.OpenBrowser,
                      "open the address in the system's browser once the server listens");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddJudgementOptions(command, options_.Passphrase);
     command.footer(
         "Exit status: 0 after a stop by Ctrl-C or SIGTERM; 3 when the pass phrase was judged wrong "
-        "(see \"ostrel decrypt --help\"); 1 when it could not listen; 2 for a usage error.");
+        "or not proven right (see \"ostrel decrypt --help\"); 1 when it could not listen; 2 for "
+        "a usage error.");
     return command;
   }
 

@@ -8,6 +8,7 @@
 #include "platform/file_status.h"
 #include "platform/tool_features.h"
 #include "tool/backup/path_patterns.h"
+#include "tool/keys/passphrase_judgement.h"
 #include "tool/mount/shown_directory.h"
 
 namespace ostrel {
@@ -70,6 +71,14 @@ void AddPassphraseOptions(CLI::App& command, PassphraseChoice& choice) {
                   "NAME (such as cp1252) that the encrypting machine used; auto: the common code "
                   "page that opens the files tried (not when encrypting)")
       ->type_name("NAME");
+}
+
+void AddJudgementOptions(CLI::App& command, PassphraseChoice& choice) {
+  command.add_flag(kAcceptUnprovenOption, choice.AcceptUnproven,
+                   "go on with a pass phrase that the files tried cannot prove right: in a run of "
+                   "more than one file, one that opens fewer than two distinct final blocks, as "
+                   "in a backup of empty files (a wrong pass phrase opens one about once in 255); "
+                   "one judged wrong is refused all the same");
 }
 
 void AddJobsOption(CLI::App& command, unsigned& jobs, const char* text) {

@@ -26,6 +26,9 @@ CLI::Option* Unoffered(CLI::Option* option, bool available);
 void AddPathsArgument(CLI::App& command, std::vector<std::string>& paths, const char* text);
 
 void AddPassphraseOptions(CLI::App& command, PassphraseChoice& choice);
+// The options of the commands that judge the pass phrase on their files before they go on
+// (decrypt, verify, mount, serve).
+void AddJudgementOptions(CLI::App& command, PassphraseChoice& choice);
 
 // --progress and --no-progress, read into a ProgressChoice by ChooseProgress.
 struct ProgressFlags {

@@ -18,6 +18,7 @@
 #include "tool/restore/file_transform.h"
 #include "tool/restore/output_directories.h"
 #include "tool/restore/pipe_transform.h"
+#include "tool/restore/restored_output.h"
 #include "tool/restore/work_list.h"
 #include "tool/run/batch_run.h"
 #include "tool/run/progress_display.h"
@@ -74,8 +75,8 @@ constexpr const char* kEncryptExitCodes =
 std::string DecryptExitCodes() {
   return std::string(
              "Exit status: 0 when every file succeeded; 1 when any file failed, damaged files "
-             "among them; 3 when the pass phrase was judged wrong and nothing was written; 2 "
-             "for a usage error.\n\n") +
+             "among them; 3 when the pass phrase was judged wrong or not proven right and "
+             "nothing was written; 2 for a usage error.\n\n") +
          kJudgementRule + " " + kJudgementChance +
          "\n\nA final block opens when its tail count lies within the block and the bytes before "
          "it "
@@ -88,6 +89,12 @@ std::string DecryptExitCodes() {
 // Ends planning early when no pass phrase could be had.
 class NoPassphrase : public std::exception {};
 
+// Whether the run will write the item's output: a resumed run leaves those that exist alone, and
+// they may be under a pass phrase other than this run's (one changed since they were restored).
+bool WillBeWritten(const WorkItem& item, const BatchOptions& options) {
+  return item.State == ItemState::Pending && !SkipExistingOutput(item, options);
+}
+
 // The files the pass phrase is judged on, from a walk of its own ahead of the run: the run plans
 // and writes as it walks, and the judgement must come before the first write. The walk lists the
 // directories once more but asks for no file's size (the judgement reads it from each sampled
@@ -97,7 +104,7 @@ std::vector<WorkItem> SampleOfRun(const BatchOptions& options) {
   CollectWork(
       options,
       [&](WorkItem&& item) {
-        if (item.State == ItemState::Pending)
+        if (WillBeWritten(item, options))
           sample.Offer(item);
       },
       {}, PlannedSizes::LeftOut);
@@ -127,6 +134,7 @@ class DecryptCommandLine : public ToolCommand {
     AddMethodOption(command, options_.Method,
                     "the cipher of standard input: 1 Triple-DES, 2 Rijndael-256");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddJudgementOptions(command, options_.Passphrase);
     command.footer(DecryptExitCodes());
     return command;
   }
@@ -266,8 +274,12 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
             if (encrypt) {
               keys = ObtainKeys(options.Passphrase, true, true);
             } else {
-              // A file that turned up after the sample's walk found none: judged on itself.
-              CheckedKeys checked = ObtainCheckedKeys(options.Passphrase, {item});
+              // A file that turned up after the sample's walk found none: judged on itself, when
+              // it is to be written.
+              std::vector<WorkItem> itself;
+              if (WillBeWritten(item, options))
+                itself.push_back(item);
+              CheckedKeys checked = ObtainCheckedKeys(options.Passphrase, itself);
               keys = std::move(checked.Keys);
               keysFailure = checked.ExitStatus;
             }

@@ -29,14 +29,15 @@ constexpr int kStandardInput = 0;
 // Made on use: a string built at start-up could throw before main.
 std::string VerifyExitCodes() {
   return std::string(
-             "Three verdicts: the pass phrase is wrong (status 3); files are damaged, each "
-             "listed (status 1, as for any file that cannot be checked); all good (status 0). "
-             "Status 2 is a usage error.\n\n") +
+             "Three verdicts: the pass phrase is wrong, or not proven right (status 3); files are "
+             "damaged or under another pass phrase, each listed (status 1, as for any file that "
+             "cannot be checked); all good (status 0). Status 2 is a usage error.\n\n") +
          "The pass phrase is judged first, on the final blocks of up to 64 files spread over the "
-         "run: "
-         "one that opens fewer than half of those whose final block can be read is wrong, and no "
-         "file "
-         "is checked further; otherwise the files it does not open are damaged. " +
+         "run, files with identical final blocks counting once: one that opens fewer than half of "
+         "the distinct final blocks that can be read is wrong, and no file is checked further; in "
+         "a run of more than one file, so is one that opens fewer than two of them, unless "
+         "--accept-unproven-passphrase takes it; otherwise the files it does not open are "
+         "damaged, or under another pass phrase. " +
          kJudgementChance +
          "\n\nOnly the final block of each file is read: its tail count, the zero bytes before it, "
          "and the plain length that a size suffix in the name promises; a change anywhere else in "
@@ -77,7 +78,8 @@ void PrintVerdict(const RunReport& report, int64_t damaged) {
     (void)std::fprintf(stderr, "ostrel: the pass phrase opens %lld file%s",
                        static_cast<long long>(report.Done()), report.Done() == 1 ? "" : "s");
     if (damaged > 0)
-      (void)std::fprintf(stderr, "; %lld damaged", static_cast<long long>(damaged));
+      (void)std::fprintf(stderr, "; %lld damaged or under another pass phrase",
+                         static_cast<long long>(damaged));
     if (otherFailures > 0)
       (void)std::fprintf(stderr, "; %lld could not be checked",
                          static_cast<long long>(otherFailures));
@@ -186,6 +188,7 @@ class VerifyCommandLine : public ToolCommand {
     AddMethodOption(command, options_.Method,
                     "the cipher of standard input: 1 Triple-DES, 2 Rijndael-256");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddJudgementOptions(command, options_.Passphrase);
     command.footer(VerifyExitCodes());
     return command;
   }

@@ -58,12 +58,20 @@ CheckedKeys ObtainCheckedKeys(const PassphraseChoice& chosen, const std::vector<
     }
     auto keys = std::make_unique<CipherKeys>(passphrase.View());
     const PassphraseJudgement judgement = JudgePassphrase(*keys, sample);
-    if (judgement.Right()) {
+    const PassphraseVerdict verdict = judgement.Verdict();
+    if (verdict == PassphraseVerdict::Right ||
+        (verdict == PassphraseVerdict::Unproven && choice.AcceptUnproven)) {
+      if (verdict == PassphraseVerdict::Unproven)
+        (void)std::fprintf(stderr,
+                           "ostrel: the pass phrase %s: not proven right; taken as %s asks\n",
+                           judgement.Summary().c_str(), kAcceptUnprovenOption);
       result.Keys = std::move(keys);
       result.Judgement = judgement;
       return result;
     }
-    if (triesCodePages && judgement.Opened == 0 && HasCharactersBeyondAscii(passphrase.View())) {
+    // Another reading of the pass phrase is judged by the same rule: one that opens a file by
+    // chance as typed is no nearer to right than one that opens none.
+    if (triesCodePages && HasCharactersBeyondAscii(passphrase.View())) {
       if (std::optional<CodePageMatch> match = FindOpeningCodePage(passphrase.View(), sample)) {
         if (automaticCodePage) {
           (void)std::fprintf(stderr,
@@ -82,6 +90,17 @@ CheckedKeys ObtainCheckedKeys(const PassphraseChoice& chosen, const std::vector<
         result.ExitStatus = 3;
         return result;
       }
+    }
+    if (verdict == PassphraseVerdict::Unproven) {
+      // Asking again would not help either: the files give no more evidence for another try.
+      (void)std::fprintf(stderr,
+                         "ostrel: the pass phrase %s: too little to tell it from a wrong pass "
+                         "phrase, which opens a final block about once in 255; nothing was %s "
+                         "(%s takes it all the same)\n",
+                         judgement.Summary().c_str(), nothingDone, kAcceptUnprovenOption);
+      result.Judgement = judgement;
+      result.ExitStatus = 3;
+      return result;
     }
     result.Judgement = judgement;  // of the last pass phrase tried, when it ends the run
     if (!canAskAgain) {

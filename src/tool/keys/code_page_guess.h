@@ -1,7 +1,8 @@
 // A pass phrase with letters beyond ASCII gives other bytes, and so another key, on a machine that
 // holds text in another 8-bit code page: "ü" is one byte in the Windows code pages and two in
-// UTF-8. When such a pass phrase opens none of a run's files, the code pages that the machines
-// writing these files commonly use are tried in turn, so that the user hears which one opens them.
+// UTF-8. When such a pass phrase is not judged right on a run's files, the code pages that the
+// machines writing these files commonly use are tried in turn, so that the user hears which one
+// opens them.
 #pragma once
 
 #include <memory>

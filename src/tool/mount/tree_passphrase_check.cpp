@@ -65,16 +65,16 @@ std::unique_ptr<CipherKeys> KeysOpeningTheTree(MountedTree& tree, const std::str
     exitStatus = checked.ExitStatus;
     return nullptr;
   }
-  // Judged right, the pass phrase leaves the files it does not open for damaged: they are named
-  // now, as the reads of them will fail.
+  // Judged right, the pass phrase leaves the files it does not open for damaged or under another
+  // pass phrase: they are named now, as the reads of them will fail.
   const PassphraseJudgement& judgement = checked.Judgement;
   if (!judgement.NotOpened.empty()) {
     std::vector<std::string> damaged;  // below the source
     for (const std::string& input : judgement.NotOpened)
       damaged.push_back(BelowSource(input, source));
     (void)std::fprintf(stderr,
-                       "ostrel: %zu of the %zu files tried are damaged (the final block does not "
-                       "open); such files fail to read: %s\n",
+                       "ostrel: %zu of the %zu files tried are damaged, or under another pass "
+                       "phrase (the final block does not open); such files fail to read: %s\n",
                        damaged.size(), judgement.Tried, NameList(damaged).c_str());
   }
   return std::move(checked.Keys);

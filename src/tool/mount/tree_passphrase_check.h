@@ -13,9 +13,9 @@
 namespace ostrel {
 
 // The keys, once the pass phrase is judged right on the sample; or nothing, with the exit status
-// in exitStatus (2: no pass phrase to be had, 3: judged wrong). The files it does not open are
-// named on standard error. source: the tree's source directory as an
-// absolute path; outcome: what did not happen then ("mounted").
+// in exitStatus (2: no pass phrase to be had, 3: judged wrong or not proven right). The files it
+// does not open are named on standard error. source: the tree's source directory as an absolute
+// path; outcome: what did not happen then ("mounted").
 std::unique_ptr<CipherKeys> KeysOpeningTheTree(MountedTree& tree, const std::string& source,
                                                const PassphraseChoice& passphrase,
                                                const std::string& outcome, int& exitStatus);

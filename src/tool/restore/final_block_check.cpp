@@ -22,17 +22,22 @@ int64_t CheckMeasured(RandomAccessInput& input, int64_t size, const WorkItem& it
   if (size < block || size % block != 0)
     throw Exception(kTruncatedReason);
   EcbPlainReader reader(input, cipher, FinalBlockCheck::kTailCountAndPadding);
+  const auto giveFinalBlock = [&] {
+    if (finalCipherBlock != nullptr)
+      finalCipherBlock->assign(reinterpret_cast<const char*>(reader.FinalCipherBlock()),
+                               static_cast<size_t>(block));
+  };
   int64_t length = 0;
   try {
     length = reader.PlainLength();
   } catch (const ETruncatedStream&) {
     throw Exception("the file became shorter while it was read");
   } catch (const EFinalBlockRejected&) {
+    // Given even so: files that end in the same block are refused alike, one piece of evidence.
+    giveFinalBlock();
     throw EPassphraseCheckFailed();
   }
-  if (finalCipherBlock != nullptr)
-    finalCipherBlock->assign(reinterpret_cast<const char*>(reader.FinalCipherBlock()),
-                             static_cast<size_t>(block));
+  giveFinalBlock();
   if (checkSize && item.PromisedPlainLength &&
       static_cast<uint64_t>(length) != *item.PromisedPlainLength) {
     throw Exception("the name promises " + std::to_string(*item.PromisedPlainLength) +

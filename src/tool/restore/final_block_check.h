@@ -15,7 +15,7 @@
 namespace ostrel {
 
 // The final block did not open. The run's pass phrase has been judged right before any file is
-// worked on, so this is a damaged end.
+// worked on, so this is a damaged end, or a file under another pass phrase.
 class EPassphraseCheckFailed : public Exception {
  public:
   EPassphraseCheckFailed();
@@ -32,7 +32,7 @@ int64_t CheckFinalBlock(int handle, int64_t size, const WorkItem& item, const Ci
 
 // Opens the item's file and checks it: Done with the plain length, or Failed with the reason
 // (PassphraseCheckFailed set when the final block did not open). finalCipherBlock receives the
-// stored final block.
+// stored final block, whether it opened or not.
 FileOutcome CheckFinalBlockOfFile(const WorkItem& item, const CipherKeys& keys, bool checkSize,
                                   std::string* finalCipherBlock = nullptr);
 

@@ -263,7 +263,9 @@ TEST_F(ToolTest, VerifyCountsIdenticalFinalBlocksOnce) {
     int rijndael;
   };
   for (const Case& c : {Case{"copies", 0, 1}, Case{"mixed", 3, 2}}) {
-    const ToolRun run = OstrelKeyed({"verify", "-r", c.tree, "--json"});
+    // One distinct block cannot prove the pass phrase right: verify goes on only when asked.
+    const ToolRun run =
+        OstrelKeyed({"verify", "-r", c.tree, "--json", "--accept-unproven-passphrase"});
     ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
     const nlohmann::json summary = JsonLines(run.Stdout).back()["summary"];
     EXPECT_EQ(summary["distinct_checks_triple_des"], c.tripleDes) << c.tree;

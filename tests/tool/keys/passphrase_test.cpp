@@ -196,5 +196,77 @@ TEST_F(ToolTest, TheCodePageThatOpensTheFilesIsNamedOrWithAutoUsed) {
   EXPECT_THAT(key.Stderr, HasSubstr("--codepage auto needs files to try the pass phrase on"));
 }
 
+// The code pages are tried whenever the pass phrase as typed is not judged right, by the rule that
+// judges it: a reading that opens one file of several by chance is as wrong as one that opens
+// none. The hint is found for files written under the cp1252 reading, and a wrong phrase whose
+// reading in a code page opens one file by chance is refused, with or without --codepage auto.
+TEST_F(ToolTest, CodePagesAreJudgedByTheSameRuleAsThePassphraseAsTyped) {
+  constexpr int kFiles = 6;
+  // "Grüße € N" typed, and its cp1252 reading that the files are under.
+  const auto typedAs = [](int i) { return std::string(kTypedUtf8) + " " + std::to_string(i); };
+  const auto readAs = [](int i) { return std::string(kCp1252) + " " + std::to_string(i); };
+  const auto encrypted = [](int file, const std::string& passphrase) {
+    const EncryptionMethod method =
+        file % 2 == 0 ? EncryptionMethod::kRijndael : EncryptionMethod::kTripleDes;
+    return std::make_pair(method, EncryptWithLibrary(method, PatternBytes(30, file), passphrase));
+  };
+  // A pass phrase whose typed bytes open one of the files by chance.
+  int chosen = 0;
+  for (;; ++chosen) {
+    int opened = 0;
+    for (int file = 0; file < kFiles; ++file) {
+      const auto [method, bytes] = encrypted(file, readAs(chosen));
+      opened += FinalBlockOpens(method, bytes, typedAs(chosen)) ? 1 : 0;
+    }
+    if (opened == 1)
+      break;
+  }
+  for (int file = 0; file < kFiles; ++file) {
+    const auto [method, bytes] = encrypted(file, readAs(chosen));
+    Write("elsewhere/f" + std::to_string(file) + CipherMethodFor(method).Suffix, bytes);
+  }
+  const ToolRun named =
+      OstrelKeyed({"decrypt", "-r", "elsewhere", "-o", "out"}, {}, typedAs(chosen));
+  EXPECT_EQ(named.ExitCode, 3);
+  EXPECT_THAT(named.Stderr, HasSubstr("this pass phrase opens the files when read as cp1252: add "
+                                      "--codepage cp1252; nothing was written"));
+  EXPECT_FALSE(Exists("out"));
+  const ToolRun automatic = OstrelKeyed(
+      {"decrypt", "-r", "elsewhere", "-o", "out", "--codepage", "auto"}, {}, typedAs(chosen));
+  EXPECT_EQ(automatic.ExitCode, 0) << automatic.Stderr;
+  EXPECT_EQ(Read("out/f0"), PatternBytes(30, 0));
+
+  // "wrÖng N", which opens none of the files as typed, and its reading in the Windows code pages
+  // (one byte 0xd6 for "Ö"), which opens one of them by chance.
+  const auto wrongTyped = [](int i) { return "wr\xc3\x96ng " + std::to_string(i); };
+  const auto wrongRead = [](int i) { return "wr\xd6ng " + std::to_string(i); };
+  const auto opens = [&](const std::string& passphrase) {
+    int opened = 0;
+    for (int file = 0; file < kFiles; ++file) {
+      const auto [method, bytes] = encrypted(file, kPassphrase);
+      opened += FinalBlockOpens(method, bytes, passphrase) ? 1 : 0;
+    }
+    return opened;
+  };
+  int wrong = 0;
+  while (opens(wrongTyped(wrong)) != 0 || opens(wrongRead(wrong)) != 1)
+    ++wrong;
+  for (int file = 0; file < kFiles; ++file) {
+    const auto [method, bytes] = encrypted(file, kPassphrase);
+    Write("here/f" + std::to_string(file) + CipherMethodFor(method).Suffix, bytes);
+  }
+  for (const bool automaticPage : {false, true}) {
+    SCOPED_TRACE(automaticPage ? "--codepage auto" : "as typed");
+    std::vector<std::string> arguments = {"decrypt", "-r", "here", "-o", "refused"};
+    if (automaticPage)
+      arguments.insert(arguments.end(), {"--codepage", "auto"});
+    const ToolRun run = OstrelKeyed(arguments, {}, wrongTyped(wrong));
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Stderr, "ostrel: the pass phrase opens 0 of " + std::to_string(kFiles) +
+                              " files tried; nothing was written\n");
+    EXPECT_FALSE(Exists("refused"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::testing_support

@@ -309,7 +309,8 @@ TEST_F(MountTest, ListingALargeDirectoryAgainAndAgainKeepsMemoryBounded) {
     WriteFileBytes(
         SourceOf("large/file-with-a-longer-name-" + std::to_string(file) + ".txt.2crypt"),
         encrypted);
-  Mount();
+  // Copies of one file end in one final block: they cannot prove the pass phrase right.
+  Mount({"--accept-unproven-passphrase"});
   const int64_t mounted = ResidentKiB(mount_->Pid());
   int64_t mostGrown = 0;
   for (int pass = 0; pass < 6; ++pass) {
@@ -339,9 +340,29 @@ TEST_F(MountTest, AWrongPassphraseIsRefusedAndNothingIsMounted) {
       Ostrel({"mount", "--passphrase-env", "OSTREL_PW", PathOf("source"), PathOf("mnt")}, {},
              PassphraseFailingTailCheck(EncryptionMethod::kRijndael, encrypted));
   EXPECT_EQ(run.ExitCode, 3);
-  EXPECT_THAT(run.Stderr, HasSubstr("opens 0 of 2 files tried; nothing was mounted"));
+  EXPECT_THAT(run.Stderr, HasSubstr("opens 0 of 2 files tried (all end in the same final block); "
+                                    "nothing was mounted"));
   EXPECT_THAT(run.Stderr, HasSubstr("does not open: a.txt.2crypt, b.txt.2crypt\n"));
   EXPECT_FALSE(IsMounted());
+}
+
+// Empty files all end in one final block: a tree of them cannot tell the right pass phrase from a
+// wrong one that opens that block, and is mounted only when the user takes the phrase as it is.
+TEST_F(MountTest, ATreeWhoseFilesAllEndInOneBlockIsMountedOnlyWhenAskedTo) {
+  for (const char* name : {"a.py.2crypt", "b.py.2crypt", "sub/c.py.2crypt"})
+    WriteEncrypted(name, EncryptionMethod::kRijndael, "");
+  const ToolRun run =
+      Ostrel({"mount", "--passphrase-env", "OSTREL_PW", PathOf("source"), PathOf("mnt")});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_THAT(run.Stderr, HasSubstr("files tried (all end in the same final block): too little "
+                                    "to tell it from a wrong pass phrase"));
+  EXPECT_THAT(run.Stderr, HasSubstr("nothing was mounted"));
+  EXPECT_FALSE(IsMounted());
+
+  Mount({"--accept-unproven-passphrase"});
+  EXPECT_THAT(Listing(), ElementsAre("a.py", "b.py", "sub"));
+  EXPECT_EQ(ReadFileBytes(MountedOf("sub/c.py")), "");
+  EXPECT_EQ(Unmount(), 0);
 }
 
 TEST_F(MountTest, ADamagedFileFailsWithAnIoErrorWhileTheRestReads) {
@@ -574,7 +595,7 @@ TEST_F(MountTest, ANameThatDecodesToNothingIsLeftOutAndTheMountGoesOn) {
     std::string name = "f";
     name += std::to_string(file);
     name += ".txt.2crypt";
-    WriteEncrypted(name, EncryptionMethod::kRijndael, "f");
+    WriteEncrypted(name, EncryptionMethod::kRijndael, name);
   }
   WriteEncrypted("z/y/.2crypt", EncryptionMethod::kRijndael, "nameless");
   WriteEncrypted("z/y/kept.txt.2crypt", EncryptionMethod::kRijndael, "kept");

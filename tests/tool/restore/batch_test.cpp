@@ -122,10 +122,12 @@ TEST_F(ToolTest, AFailingFileIsReportedAndTheOthersAreStillDone) {
   Write("in/7-nothing.3crypt", "x");
   Write("in/8-triple.1crypt", std::string(12, 'x'));
 
-  const ToolRun run =
-      OstrelKeyed({"decrypt", "in/1-good.2crypt", "in/2-truncated.2crypt", "in/3-ragged.2crypt",
-                   "in/4-zero.2crypt", "in/5-wrong-key.2crypt", "in/6-plain.txt",
-                   "in/7-nothing.3crypt", "in/8-triple.1crypt", "in/9-missing.2crypt", "-j", "3"});
+  // One file that opens beside one that does not cannot prove the pass phrase right: taken as
+  // asked.
+  const ToolRun run = OstrelKeyed(
+      {"decrypt", "in/1-good.2crypt", "in/2-truncated.2crypt", "in/3-ragged.2crypt",
+       "in/4-zero.2crypt", "in/5-wrong-key.2crypt", "in/6-plain.txt", "in/7-nothing.3crypt",
+       "in/8-triple.1crypt", "in/9-missing.2crypt", "-j", "3", "--accept-unproven-passphrase"});
 
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(Read("in/1-good"), "good");
@@ -136,7 +138,9 @@ TEST_F(ToolTest, AFailingFileIsReportedAndTheOthersAreStillDone) {
       {"in/2-truncated.2crypt: truncated or not an encrypted file\n", "in/2-truncated"},
       {"in/3-ragged.2crypt: truncated or not an encrypted file\n", "in/3-ragged"},
       {"in/4-zero.2crypt: truncated or not an encrypted file\n", "in/4-zero"},
-      {"in/5-wrong-key.2crypt: damaged: the final block does not open\n", "in/5-wrong-key"},
+      {"in/5-wrong-key.2crypt: damaged, or under another pass phrase: the final block does not "
+       "open\n",
+       "in/5-wrong-key"},
       {"in/6-plain.txt: no encryption detected\n", nullptr},
       {"in/7-nothing.3crypt: method 3 selects no cipher\n", nullptr},
       {"in/8-triple.1crypt: truncated or not an encrypted file\n", "in/8-triple"},

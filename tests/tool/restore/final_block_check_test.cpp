@@ -76,7 +76,8 @@ TEST_F(ToolTest, AnExistingReadOnlyFileOrLinkAtTheOutputNameIsLeftAloneByAWrongP
 }
 
 // Status 3 is the judgement of the pass phrase alone: a file cut short says nothing about it, and
-// a final block that does not open among files that do is a damaged file, status 1.
+// a final block that does not open among files that do is a damaged file, status 1; but one file
+// that opens beside one that does not is too little to prove the pass phrase right.
 TEST_F(ToolTest, StatusThreeOnlyWhenThePassphraseIsJudgedWrong) {
   const std::string encrypted =
       EncryptWithLibrary(EncryptionMethod::kRijndael, "data", kPassphrase);
@@ -85,6 +86,7 @@ TEST_F(ToolTest, StatusThreeOnlyWhenThePassphraseIsJudgedWrong) {
   const std::string wrong = PassphraseFailingOnlyPadding(EncryptionMethod::kRijndael, encrypted);
   // Under the right pass phrase this one's final block decrypts as under a wrong one.
   Write("c.2crypt", EncryptWithLibrary(EncryptionMethod::kRijndael, "data", wrong));
+  Write("d.2crypt", EncryptWithLibrary(EncryptionMethod::kRijndael, "more data", kPassphrase));
   const struct {
     std::vector<std::string> Files;
     std::string Passphrase;
@@ -92,7 +94,8 @@ TEST_F(ToolTest, StatusThreeOnlyWhenThePassphraseIsJudgedWrong) {
   } kCases[] = {
       {{"a.2crypt"}, wrong, 3},
       {{"a.2crypt", "b.2crypt"}, wrong, 3},
-      {{"a.2crypt", "c.2crypt"}, kPassphrase, 1},
+      {{"a.2crypt", "c.2crypt"}, kPassphrase, 3},
+      {{"a.2crypt", "d.2crypt", "c.2crypt"}, kPassphrase, 1},
       {{"a.2crypt", "b.2crypt"}, kPassphrase, 1},
   };
   for (const auto& c : kCases) {
@@ -116,8 +119,10 @@ TEST_F(ToolTest, ThePlainLengthMustBeTheOneTheNamePromises) {
   Write("archived.s7.zip.2crypt", encrypted);  // the size of what the archive holds
   Write("cut.s1500.incomplete.2crypt", encrypted);
 
-  const ToolRun run = OstrelKeyed({"decrypt", "right.s1500.2crypt", "wrong.s1499.2crypt",
-                                   "archived.s7.zip.2crypt", "cut.s1500.incomplete.2crypt"});
+  // Four copies of one file end in one final block, which cannot prove the pass phrase right.
+  const ToolRun run =
+      OstrelKeyed({"decrypt", "right.s1500.2crypt", "wrong.s1499.2crypt", "archived.s7.zip.2crypt",
+                   "cut.s1500.incomplete.2crypt", "--accept-unproven-passphrase"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_THAT(run.Stderr, HasSubstr("wrong.s1499.2crypt: the name promises 1499 bytes but the "
                                     "file holds 1500"));
