@@ -236,6 +236,14 @@ class WorkCollector {
       item.Reason = kDecodesToNothingReason;
       return;
     }
+    // A name that decodes to "." or ".." is refused as the backup model refuses it in a tree.
+    const BackupEntry alone =
+        DescribeBackupName(FileNameOf(item.Input), FileKind::Regular, options_.Versions);
+    if (alone.Verdict == EntryVerdict::RefusedDotName) {
+      item.State = ItemState::Failed;
+      item.Reason = alone.Reason;
+      return;
+    }
     // A file named on the command line keeps the archive rule of its whole path.
     const DecryptPlanning planning =
         PlanDecryptRequest(item.Input, kHostPathStyle, ArchiveRule::WholePath);
