@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -66,6 +67,56 @@ TEST_F(ToolTest, ARestoreOfATreeWritesIntoItOnlyWhenAskedTo) {
   const ToolRun single = OstrelKeyed({"decrypt", "single.txt.2crypt"});
   EXPECT_EQ(single.ExitCode, 0) << single.Stderr;
   EXPECT_EQ(Read("single.txt"), "s");
+}
+
+// -o that is the tree, or a directory below it, writes into the backup all the same, however it
+// is spelled: the run is refused before anything is written.
+TEST_F(ToolTest, ARestoreRefusesAnOutputDirectoryInsideTheTreeItReads) {
+  std::filesystem::create_directories(PathOf("backup/sub"));
+  Write("backup/a.txt.2crypt", EncryptWithLibrary(EncryptionMethod::kRijndael, "a", kPassphrase));
+  std::filesystem::create_directory_symlink(PathOf("backup"), PathOf("link"));
+  std::filesystem::create_directories(PathOf("elsewhere"));
+  struct Spelling {
+    const char* Output;
+    const char* Says;
+  };
+  const Spelling spellings[] = {
+      {"backup", "is the tree backup"},
+      {"./backup/", "is the tree backup"},
+      {"elsewhere/../backup", "is the tree backup"},
+      {"link", "is the tree backup"},
+      {"backup/sub", "is inside the tree backup"},
+      {"backup/restored", "is inside the tree backup"},
+      {"backup/sub/../new/deeper", "is inside the tree backup"},
+      {"link/restored", "is inside the tree backup"},
+  };
+  for (const Spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.Output);
+    const ToolRun run = OstrelKeyed({"decrypt", "-r", "backup", "-o", spelling.Output});
+    EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+    EXPECT_THAT(run.Stderr, HasSubstr(spelling.Says));
+    EXPECT_THAT(run.Stderr, HasSubstr("upload"));
+  }
+  // Through the link the tree is the same one.
+  EXPECT_EQ(OstrelKeyed({"decrypt", "-r", "link", "-o", "backup/restored"}).ExitCode, 2);
+  const std::vector<std::string> backup = {"a.txt.2crypt", "sub"};
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf("backup")))
+    left.push_back(std::filesystem::relative(entry.path(), PathOf("backup")).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, backup) << "written into the backup";
+
+  // Encrypting, outputs below the tree would be walked into; the tree itself is where they go
+  // without -o.
+  std::filesystem::create_directories(PathOf("plain"));
+  Write("plain/p.txt", "p");
+  const ToolRun below = OstrelKeyed({"encrypt", "-r", "plain", "-o", "plain/encrypted"});
+  EXPECT_EQ(below.ExitCode, 2) << below.Stderr;
+  EXPECT_THAT(below.Stderr, HasSubstr("-o plain/encrypted is inside the tree plain"));
+  EXPECT_FALSE(Exists("plain/encrypted"));
+  const ToolRun itself = OstrelKeyed({"encrypt", "-r", "plain", "-o", "plain"});
+  EXPECT_EQ(itself.ExitCode, 0) << itself.Stderr;
+  EXPECT_TRUE(Exists("plain/p.txt.2crypt"));
 }
 
 // "--dry-run > all.log 2>&1": every line of the file is a whole listing line or a whole message,
