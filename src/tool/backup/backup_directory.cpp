@@ -24,6 +24,12 @@ void SkipUnasked(std::vector<BackupEntry>& entries, const BackupChoices& choices
   for (BackupEntry& entry : entries) {
     if (entry.Verdict != EntryVerdict::Taken || entry.Kind == FileKind::Directory)
       continue;
+    // The selection first: a file nobody asked for is not a transfer to ask for.
+    if (selection != nullptr && !selection->Empty() &&
+        !selection->Selects(JoinPath(relativeDirectory, entry.PlainName, PathStyle::Posix))) {
+      Skip(entry, EntryVerdict::SkippedExcluded, "excluded by --include/--exclude");
+      continue;
+    }
     if (entry.Incomplete) {
       if (!choices.IncludeIncomplete) {
         Skip(entry, EntryVerdict::SkippedIncomplete, "an incomplete transfer");
@@ -31,9 +37,6 @@ void SkipUnasked(std::vector<BackupEntry>& entries, const BackupChoices& choices
       }
       entry.Reason = kIncompleteWarning;
     }
-    if (selection != nullptr && !selection->Empty() &&
-        !selection->Selects(JoinPath(relativeDirectory, entry.PlainName, PathStyle::Posix)))
-      Skip(entry, EntryVerdict::SkippedExcluded, "excluded by --include/--exclude");
   }
 }
 

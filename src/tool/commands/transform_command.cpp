@@ -25,6 +25,7 @@
 #include "tool/run/progress_display.h"
 #include "tool/run/run_report.h"
 #include "tool/run/standard_output.h"
+#include "tool/run/terminal_text.h"
 #include "tool/run/thread_budget.h"
 
 namespace ostrel {
@@ -200,6 +201,17 @@ class EncryptCommandLine : public ToolCommand {
     CheckBatchOptions(options_);
     if (options_.Method == EncryptionMethod::kTripleDes)
       RefuseUsage("encryption always uses method 2 (Rijndael-256)");
+    if (options_.Recursive && options_.OutputDirectory && options_.Paths.size() > 1) {
+      // Each tree's files go to their places below -o: two paths would be merged there, and
+      // files of one name would fail one by one.
+      const auto tree = std::find_if(
+          options_.Paths.begin(), options_.Paths.end(),
+          [](const std::string& path) { return StatusOfPath(path).Kind == FileKind::Directory; });
+      if (tree != options_.Paths.end())
+        RefuseUsage("encrypt -r -o DIR puts the files of the tree " + *tree +
+                    " at their places below DIR, where the other paths would be merged with "
+                    "them: encrypt each tree into a -o of its own");
+    }
     if (options_.Recursive && options_.OutputDirectory) {
       // Below the tree, the run would walk into its own outputs. (The tree itself is where the
       // encrypted files go without -o.)
@@ -260,6 +272,7 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
     }
   }
   std::vector<WorkItem> waiting;
+  std::vector<std::string> includesSelectingNothing;
   ProgressCounters counters;
   std::optional<ProgressDisplay> progress;
   std::optional<RunReport> report;
@@ -314,7 +327,8 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
             waiting.push_back(std::move(item));
           }
         },
-        beforeEntering, progressWanted ? PlannedSizes::Read : PlannedSizes::LeftOut);
+        beforeEntering, progressWanted ? PlannedSizes::Read : PlannedSizes::LeftOut,
+        &includesSelectingNothing);
   } catch (const NoPassphrase&) {
     // Planning stops: the run cannot go on without a pass phrase.
     if (batch)
@@ -328,6 +342,10 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
   batch->Finish();
   progress->Stop();
   report->PrintSummary(options.DryRun ? "would write" : encrypt ? "encrypted" : "decrypted");
+  // A mistyped pattern restores nothing without a word otherwise.
+  for (const std::string& pattern : includesSelectingNothing)
+    (void)std::fprintf(stderr, "ostrel: --include %s selected no file\n",
+                       EscapeControlCharacters(pattern).c_str());
   // The outputs written whole are on the disk under their names: the run ends as it was asked.
   EndAsRequested();
   if (const int error = FinishStandardOutput(); error != 0) {

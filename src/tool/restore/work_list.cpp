@@ -34,6 +34,10 @@ class WorkCollector {
         // claims can go when it is done; several roots may write into one output tree.
         claimsAcrossDirectories_(options.Paths.size() > 1) {}
 
+  std::vector<std::string> IncludesSelectingNothing() const {
+    return selection_.IncludesSelectingNothing();
+  }
+
   void AddPath(const std::string& path) {
     const FileStatus status = StatusOfPath(path);
     if (status.Kind == FileKind::Missing) {
@@ -388,10 +392,13 @@ class WorkCollector {
 }  // namespace
 
 void CollectWork(const BatchOptions& options, const WorkSink& sink,
-                 const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes) {
+                 const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes,
+                 std::vector<std::string>* includesSelectingNothing) {
   WorkCollector collector(options, sink, beforeEntering, sizes);
   for (const std::string& path : options.Paths)
     collector.AddPath(path);
+  if (includesSelectingNothing != nullptr)
+    *includesSelectingNothing = collector.IncludesSelectingNothing();
 }
 
 std::vector<WorkItem> CollectWork(const BatchOptions& options,

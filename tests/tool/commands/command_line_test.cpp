@@ -119,6 +119,33 @@ TEST_F(ToolTest, ARestoreRefusesAnOutputDirectoryInsideTheTreeItReads) {
   EXPECT_TRUE(Exists("plain/p.txt.2crypt"));
 }
 
+// Mistakes in the options are told in the terms of the options, before anything is written.
+TEST_F(ToolTest, OptionMistakesAreToldInTheirOwnTerms) {
+  std::filesystem::create_directories(PathOf("backup"));
+  Write("backup/x.2crypt", EncryptWithLibrary(EncryptionMethod::kRijndael, "x", kPassphrase));
+  Write("a/x", "a");
+  Write("b/x", "b");
+  struct Mistake {
+    std::vector<std::string> Arguments;
+    const char* Says;
+  };
+  const Mistake mistakes[] = {
+      {{"decrypt", "-r", "backup", "-o", "out", "--versions", "latset"},
+       "--versions: choose current, latest or all"},
+      {{"decrypt", "-r", "backup", "-o", "out", "--versions", "1"},
+       "--versions: choose current, latest or all"},
+      {{"encrypt", "-r", "a", "b", "-o", "out"}, "encrypt each tree into a -o of its own"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.Arguments.back());
+    const ToolRun run = OstrelKeyed(mistake.Arguments);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_THAT(run.Stderr, HasSubstr(mistake.Says));
+    EXPECT_THAT(run.Stderr, Not(HasSubstr("FAILED")));
+    EXPECT_FALSE(Exists("out"));
+  }
+}
+
 // "--dry-run > all.log 2>&1": every line of the file is a whole listing line or a whole message,
 // and a plan made without the pass phrase does not pass unknown sizes off as 0 bytes.
 TEST_F(ToolTest, ADryRunCapturedWithItsMessagesKeepsEveryLineWholeAndSizesUnknown) {

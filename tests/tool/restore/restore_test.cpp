@@ -561,6 +561,18 @@ TEST_F(RestoreTest, IncludeAndExcludeSelectOutputPathsLikeIgnoreFiles) {
   }
 }
 
+// A pattern that selects nothing is named, and what it left out is not offered back by hints
+// about other options.
+TEST_F(RestoreTest, AnIncludeThatSelectsNothingIsNamed) {
+  WriteBackup();
+  const ToolRun run = Restore({"--include", "*.PDF", "--include", "*.txt"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_THAT(run.Stderr, HasSubstr("ostrel: --include *.PDF selected no file\n"));
+  EXPECT_THAT(run.Stderr, Not(HasSubstr("--include *.txt selected")));
+  EXPECT_THAT(run.Stderr, Not(HasSubstr("incomplete")));
+  EXPECT_EQ(Read("out/notes.txt"), "current notes");
+}
+
 TEST_F(RestoreTest, SkipExistingLeavesOutputsAloneAndCountsThem) {
   WriteBackup();
   ASSERT_EQ(Restore({}).ExitCode, 0);
