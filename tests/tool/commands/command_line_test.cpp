@@ -178,5 +178,31 @@ TEST_F(ToolTest, ADryRunCapturedWithItsMessagesKeepsEveryLineWholeAndSizesUnknow
   EXPECT_THAT(summary, Not(HasSubstr("0 B")));
 }
 
+// A refusal among the listing lines comes at its file's place, captured in one file: the lines
+// written before it to standard output reach the file first.
+TEST_F(ToolTest, ADryRunCapturedWithARefusedFileKeepsTheLinesInTheFilesOrder) {
+  const std::vector<std::string> names = {"a1.txt", "a2.txt", "a3.txt",
+                                          "m.d20230230-t000000.txt", "z1.txt", "z2.txt"};
+  for (const std::string& name : names)
+    Write("backup/" + name + ".2crypt", std::string(32, 'x'));
+  const ProcessResult run =
+      RunProcess("/bin/sh", {"-c", kOstrel + " decrypt -r backup -o out --dry-run >all.log 2>&1"},
+                 directory_.Path().string());
+  EXPECT_EQ(run.ExitCode, 1);
+  std::vector<std::string> lines;
+  std::istringstream log(Read("all.log"));
+  for (std::string line; std::getline(log, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), names.size() + 1) << Read("all.log");
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const std::string input = "backup/" + names[index] + ".2crypt";
+    EXPECT_TRUE(lines[index].starts_with(input + " -> ") ||
+                lines[index].starts_with("ostrel: " + input + ": "))
+        << "line " << index << ": " << lines[index];
+  }
+  EXPECT_THAT(lines[3], HasSubstr("ostrel: backup/m.d20230230-t000000.txt.2crypt: "));
+  EXPECT_THAT(lines.back(), HasSubstr("ostrel: would write 5 files"));
+}
+
 }  // namespace
 }  // namespace ostrel::testing_support

@@ -246,6 +246,11 @@ TEST_F(RestoreTest, UnzipRestoresTheArchivedFileWithItsEntryTime) {
   EXPECT_EQ(TimeOf("out/report.doc"), kEntryTime);
   EXPECT_THAT(run.Stdout, HasSubstr("\"unzipped\":true"));
   EXPECT_THAT(TemporaryLeftovers(), ::testing::IsEmpty());
+  // The summary offers --unzip only to runs without it.
+  const ToolRun summarized = Restore({"--unzip", "--force"});
+  EXPECT_EQ(summarized.ExitCode, 0) << summarized.Stderr;
+  EXPECT_THAT(summarized.Stderr, HasSubstr("decrypted"));
+  EXPECT_THAT(summarized.Stderr, Not(HasSubstr("restores the files inside")));
 }
 
 struct ArchiveCase {
