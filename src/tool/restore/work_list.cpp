@@ -346,7 +346,9 @@ class WorkCollector {
     const auto [claim, fresh] = claimed_.emplace(directoryKey + "/" + name, item.Input);
     if (!fresh) {
       item.State = ItemState::Failed;
-      item.Reason = "output " + item.Output + " is also the output of " + claim->second;
+      // Named as it would be written: unzipped, the archive's file.
+      item.Reason = "output " + JoinPath(ParentOf(item.Output), name) + " is also the output of " +
+                    claim->second;
     }
   }
 

@@ -404,8 +404,8 @@ TEST_F(RestoreTest, AnUnzippedArchiveNeverReplacesAPlainCopyOfItsName) {
     SCOPED_TRACE(force);
     const ToolRun run = Restore({"--unzip", force});
     EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
-    EXPECT_THAT(run.Stderr, HasSubstr("backup/report.doc.s17.zip.2crypt: output out/report.doc"));
-    EXPECT_THAT(run.Stderr, HasSubstr("is also the output of backup/report.doc.2crypt"));
+    EXPECT_THAT(run.Stderr, HasSubstr("backup/report.doc.s17.zip.2crypt: output out/report.doc "
+                                      "is also the output of backup/report.doc.2crypt"));
     EXPECT_EQ(TreeOf("out"),
               (std::map<std::string, std::string>{{"report.doc", "the plain report"}}));
   }
