@@ -181,8 +181,8 @@ TEST_F(ToolTest, ADryRunCapturedWithItsMessagesKeepsEveryLineWholeAndSizesUnknow
 // A refusal among the listing lines comes at its file's place, captured in one file: the lines
 // written before it to standard output reach the file first.
 TEST_F(ToolTest, ADryRunCapturedWithARefusedFileKeepsTheLinesInTheFilesOrder) {
-  const std::vector<std::string> names = {"a1.txt", "a2.txt", "a3.txt",
-                                          "m.d20230230-t000000.txt", "z1.txt", "z2.txt"};
+  const std::vector<std::string> names = {"a1.txt", "a2.txt", "a3.txt", "m.d20230230-t000000.txt",
+                                          "z1.txt", "z2.txt"};
   for (const std::string& name : names)
     Write("backup/" + name + ".2crypt", std::string(32, 'x'));
   const ProcessResult run =
