@@ -503,6 +503,34 @@ TEST_F(ToolTest, StaleTemporaryFilesOfEndedRunsAreRemoved) {
     EXPECT_TRUE(Exists(name)) << name;
 }
 
+// On a machine whose name is longer than the tag keeps (40 letters, set in a namespace of its
+// own), the run names its temporary files with the name's first 32 letters and removes the stale
+// ones of that form, and no file of the untruncated name.
+TEST_F(ToolTest, ALongMachineNameGivesTemporaryNamesItsRunsKnowAgain) {
+  ASSERT_TRUE(fs::exists("/usr/bin/unshare")) << "unshare (util-linux) is needed";
+  const std::string machine = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+  const std::string tag = machine.substr(0, 32);
+  Write("a.2crypt", EncryptedText("a"));
+  const std::string ended = std::to_string(PidOfAnEndedProcess());
+  const std::string stale = ".ostrel-" + tag + "-" + ended + "-0123456789abcdef.tmp";
+  const std::string untruncated = ".ostrel-" + machine + "-" + ended + "-0123456789abcdef.tmp";
+  Write(stale, "left behind");
+  Write(untruncated, "not of this form");
+  const std::string record = PathOf("record");
+  const ToolRun run = Script(
+      *this, directory_.Path().string(),
+      "exec /usr/bin/unshare --uts --map-root-user /bin/sh -c 'hostname " + machine +
+          " && LD_PRELOAD=\"$SHIM\" exec \"$OSTREL\" decrypt --passphrase-env OSTREL_PW a.2crypt'",
+      {{"SHIM", OSTREL_FAULT_SHIM},
+       {"OSTREL_FAULT_RECORD", record},
+       {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(Read("a"), "a");
+  EXPECT_THAT(Read("record"), HasSubstr("/.ostrel-" + tag + "-")) << "the temporary name";
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(untruncated));
+}
+
 // Every report on standard output is checked to its last byte: a full disk or a closed pipe
 // behind it fails the run with the reason.
 TEST_F(ToolTest, StandardOutputErrorsFailTheRun) {
