@@ -34,6 +34,25 @@ int RegisterTemporaryFile(int directory, std::string_view name) noexcept;
 // The file was renamed into place or removed: the handler must leave the name alone.
 void ReleaseTemporaryFile(int slot) noexcept;
 
+// Lets a run that writes files end in order when asked to end (SIGINT, SIGTERM, SIGHUP) while no
+// prompt holds the terminal: the first such request is only noted, with a line on standard error,
+// so that the outputs already written whole can still reach the disk under their names; a second
+// request, any other ending signal, or the run taking longer than kOrderlyStopSeconds to end ends
+// the process at once, as without this call. Call after InstallInterruptCleanup. On Windows the
+// console's events still end the process at once.
+void AllowOrderlyStop() noexcept;
+
+// At most this long from the request to end to the end of the process.
+inline constexpr unsigned kOrderlyStopSeconds = 60;
+
+// Whether a request to end has been noted: start no new file, and give up the one being written.
+bool StopRequested() noexcept;
+
+// Ends the process as the noted request asked: the temporary files still registered are removed
+// and the signal is raised again, so the exit status tells it. Returns at once when no request
+// was noted.
+void EndAsRequested() noexcept;
+
 // While a prompt has the terminal's echo off, the handler puts these settings back before the
 // process ends, so that a signal at the prompt never leaves the user typing blind; for as long, the
 // signals above that nothing catches are caught too (a run without the cleanup, such as a mount,

@@ -48,9 +48,36 @@ bool IsInstructionFault(int signal, const siginfo_t* info) {
   return faultSignal && info != nullptr && info->si_code > 0;
 }
 
+// The requests to end that a run may answer in order (see AllowOrderlyStop): the others mean an
+// end at once (SIGQUIT), a fault, or a message that nobody can read any more (SIGPIPE).
+bool AsksToEnd(int signal) {
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
+std::atomic<bool> orderlyStopAllowed{false};
+// The request noted, 0 before: set by the handler alone.
+std::atomic<int> requestedStop{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr char kStoppingNote[] =
+    "ostrel: stopping: the files written whole are being kept; a second interrupt ends at once\n";
+
 extern "C" void RemoveTemporaryFilesAndDie(int signal, siginfo_t* info, void* /*context*/) {
   const int savedError = errno;
   const int terminal = terminalHandle.load(std::memory_order_acquire);
+  const int requested = requestedStop.load(std::memory_order_acquire);
+  if (requested == 0 && AsksToEnd(signal) && !IsInstructionFault(signal, info) &&
+      orderlyStopAllowed.load(std::memory_order_acquire) && terminal < 0) {
+    requestedStop.store(signal, std::memory_order_release);
+    // The bound on the orderly end: its alarm ends the process as a second request would.
+    (void)::alarm(kOrderlyStopSeconds);
+    (void)!::write(STDERR_FILENO, kStoppingNote, sizeof kStoppingNote - 1);
+    errno = savedError;
+    return;
+  }
+  // The alarm of an orderly end that took too long: the process ends as first asked.
+  if (requested != 0 && signal == SIGALRM)
+    signal = requested;
   if (terminal >= 0)
     ::tcsetattr(terminal, TCSANOW, &terminalSettings);
   for (Slot& slot : slots) {
@@ -162,6 +189,23 @@ void RestoreTerminalOnSignal(int handle, const termios* settings) noexcept {
   terminalSettings = *settings;
   terminalHandle.store(handle, std::memory_order_release);
   CatchUncaughtSignalsForPrompt();
+}
+
+void AllowOrderlyStop() noexcept {
+  orderlyStopAllowed.store(true, std::memory_order_release);
+}
+
+bool StopRequested() noexcept {
+  return requestedStop.load(std::memory_order_acquire) != 0;
+}
+
+void EndAsRequested() noexcept {
+  const int signal = requestedStop.load(std::memory_order_acquire);
+  if (signal == 0)
+    return;
+  // The handler's own path, for a request already noted: the cleanup, then the signal again.
+  orderlyStopAllowed.store(false, std::memory_order_release);
+  (void)::raise(signal);
 }
 
 void ReleaseTemporaryFile(int slot) noexcept {

@@ -112,4 +112,13 @@ void RestoreConsoleOnInterrupt(HANDLE console, DWORD mode) noexcept {
 }
 
 }  // namespace windows
+// The console's events end the process at once (see the header): no request is ever noted.
+void AllowOrderlyStop() noexcept {}
+
+bool StopRequested() noexcept {
+  return false;
+}
+
+void EndAsRequested() noexcept {}
+
 }  // namespace ostrel

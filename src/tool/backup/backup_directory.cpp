@@ -24,6 +24,12 @@ void SkipUnasked(std::vector<BackupEntry>& entries, const BackupChoices& choices
   for (BackupEntry& entry : entries) {
     if (entry.Verdict != EntryVerdict::Taken || entry.Kind == FileKind::Directory)
       continue;
+    // The selection first: a file nobody asked for is not a transfer to ask for.
+    if (selection != nullptr && !selection->Empty() &&
+        !selection->Selects(JoinPath(relativeDirectory, entry.PlainName, PathStyle::Posix))) {
+      Skip(entry, EntryVerdict::SkippedExcluded, "excluded by --include/--exclude");
+      continue;
+    }
     if (entry.Incomplete) {
       if (!choices.IncludeIncomplete) {
         Skip(entry, EntryVerdict::SkippedIncomplete, "an incomplete transfer");
@@ -31,9 +37,6 @@ void SkipUnasked(std::vector<BackupEntry>& entries, const BackupChoices& choices
       }
       entry.Reason = kIncompleteWarning;
     }
-    if (selection != nullptr && !selection->Empty() &&
-        !selection->Selects(JoinPath(relativeDirectory, entry.PlainName, PathStyle::Posix)))
-      Skip(entry, EntryVerdict::SkippedExcluded, "excluded by --include/--exclude");
   }
 }
 
@@ -108,6 +111,7 @@ bool IsTaken(EntryVerdict verdict) {
 bool IsRefused(EntryVerdict verdict) {
   switch (verdict) {
     case EntryVerdict::RefusedDecodesToNothing:
+    case EntryVerdict::RefusedDotName:
     case EntryVerdict::RefusedImpossibleDate:
     case EntryVerdict::RefusedSameStamp:
     case EntryVerdict::RefusedSharedName:
@@ -133,6 +137,8 @@ const char* VerdictWord(EntryVerdict verdict) {
       return "not-regular";
     case EntryVerdict::RefusedDecodesToNothing:
       return "decodes-to-nothing";
+    case EntryVerdict::RefusedDotName:
+      return "dot-name";
     case EntryVerdict::RefusedImpossibleDate:
       return "impossible-date";
     case EntryVerdict::RefusedSameStamp:
@@ -183,15 +189,25 @@ BackupEntry DescribeBackupName(std::string_view name, FileKind kind, VersionChoi
     Skip(entry, EntryVerdict::RefusedDecodesToNothing, "the name decodes to nothing");
     return entry;
   }
+  if (decoded.PlainName == u"." || decoded.PlainName == u"..") {
+    // Such a name is the directory itself or its parent: no file can be restored or shown there.
+    Skip(entry, EntryVerdict::RefusedDotName,
+         "the name decodes to \"" + NarrowSystemText(decoded.PlainName) +
+             "\", which names a directory, not a file");
+    return entry;
+  }
   // Only the file's own name says that it holds an archive: a directory's name is no part of the
   // file, and a backup keeps its names however its root is spelled.
   entry.Archive = MarksArchive(name);
   const char* const archiveEnding = entry.Archive ? ".zip" : "";
-  entry.FileName = NarrowSystemText(decoded.PlainName) + archiveEnding;
+  // A file is one file whether a copy of it was kept as it is or in an archive: its copies are
+  // told apart by their stamps, not by their form.
+  entry.FileName = NarrowSystemText(decoded.PlainName);
   // Under "all" a version keeps its stamp where the encoded name had it, so versions stay apart.
-  entry.PlainName = versions == VersionChoice::All && decoded.TimeStamp
-                        ? NarrowSystemText(PlainNameWithTimeStamp(decoded)) + archiveEnding
-                        : entry.FileName;
+  entry.PlainName = (versions == VersionChoice::All && decoded.TimeStamp
+                         ? NarrowSystemText(PlainNameWithTimeStamp(decoded))
+                         : entry.FileName) +
+                    archiveEnding;
   entry.PlainSize = decoded.PlainSize;
   entry.PromisedPlainLength = PromisedPlainLength(decoded);
   entry.Stamp = std::move(decoded.TimeStamp);

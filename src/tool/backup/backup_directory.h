@@ -7,11 +7,14 @@
 // The policy, case by case:
 // - a name without a cipher suffix (or with a method that selects none) is not encrypted: skipped,
 //   or taken as it is where plain files are asked for;
-// - a name that decodes to nothing, or whose time stamp names a day its month lacks: refused;
+// - a name that decodes to nothing, to "." or "..", or whose time stamp names a day its month
+//   lacks: refused;
 // - an incomplete transfer: skipped, unless incomplete transfers are asked for;
 // - a name outside the selection (--include/--exclude): skipped;
-// - versions: taken as the version choice says; of two versions of one file with one time stamp,
-//   the first in name order is taken and the other refused, so that neither hides quietly;
+// - versions: the copies of a file are the entries that decode to its plain name, whether the
+//   synchronizer kept them as they are or in an archive; they are taken as the version choice
+//   says; of two versions of one file with one time stamp, the first in name order is taken and
+//   the other refused, so that neither hides quietly;
 // - two entries that would be shown or restored under one name: a directory keeps the name (a
 //   file would hide a whole subtree), otherwise the first in name order; the others are refused.
 #pragma once
@@ -39,6 +42,7 @@ enum class EntryVerdict {
   SkippedNotEncrypted,      // no cipher suffix, or a method that selects no cipher
   SkippedNotRegular,        // a symbolic link or a special file: never followed nor shown
   RefusedDecodesToNothing,  // the suffixes are the whole name
+  RefusedDotName,           // the name decodes to "." or "..": a directory's, never a file's
   RefusedImpossibleDate,    // the time stamp names a day its month lacks
   RefusedSameStamp,         // a version with the time stamp of another taken one
   RefusedSharedName,        // another entry is taken under the same name
@@ -48,7 +52,8 @@ bool IsTaken(EntryVerdict verdict);
 bool IsRefused(EntryVerdict verdict);
 
 // A word a script can test ("version", "incomplete", "excluded", "no-cipher", "not-regular",
-// "decodes-to-nothing", "impossible-date", "same-stamp", "shared-name"); empty for Taken.
+// "decodes-to-nothing", "dot-name", "impossible-date", "same-stamp", "shared-name"); empty for
+// Taken.
 const char* VerdictWord(EntryVerdict verdict);
 
 // "no encryption detected" or "method N selects no cipher" for the methods that open nothing.
@@ -78,9 +83,11 @@ struct BackupEntry {
   bool Encrypted = false;  // the method selects a cipher
   // The name the entry is restored or shown under: the plain name, with ".zip" back for an
   // archive the synchronizer made, with the time stamp back in place under --versions all; a
-  // directory's or a plain file's own name. Empty when the name decodes to nothing or fails.
+  // directory's or a plain file's own name. Empty when the name decodes to nothing, to "." or
+  // "..", or fails.
   std::string PlainName;
-  // The name every copy of the file shares: PlainName without the stamp.
+  // The name every copy of the file shares, plain or archived: PlainName without the stamp and
+  // without the ".zip" of an archive.
   std::string FileName;
   std::optional<uint64_t> PlainSize;            // the name's size suffix
   std::optional<uint64_t> PromisedPlainLength;  // what the size suffix promises of the plain bytes
@@ -97,8 +104,8 @@ struct BackupEntry {
 };
 
 // What one name says, alone: method, names, marks, and the refusals and skips that need no other
-// entry (not encrypted, decodes to nothing, impossible date). versions: whether the plain name
-// keeps its stamp. Never raises.
+// entry (not encrypted, decodes to nothing or to "." or "..", impossible date). versions: whether
+// the plain name keeps its stamp. Never raises.
 BackupEntry DescribeBackupName(std::string_view name, FileKind kind, VersionChoice versions);
 
 // The entries of one listed directory, sorted by source name, each with its verdict.

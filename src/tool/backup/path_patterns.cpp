@@ -167,7 +167,8 @@ bool PathPattern::Matches(std::string_view relativePath, PatternWork* work) cons
 }
 
 PathSelection::PathSelection(const std::vector<std::string>& includes,
-                             const std::vector<std::string>& excludes) {
+                             const std::vector<std::string>& excludes)
+    : includeTexts_(includes), includeSelected_(includes.size(), false) {
   for (const std::string& text : includes)
     includes_.emplace_back(text);
   for (const std::string& text : excludes)
@@ -181,11 +182,26 @@ bool PathSelection::Selects(std::string_view relativePath) const {
   }
   if (includes_.empty())
     return true;
-  for (const PathPattern& pattern : includes_) {
-    if (pattern.Matches(relativePath))
-      return true;
+  // Once the path is selected, only the includes that have selected nothing yet are tried.
+  bool selected = false;
+  for (std::size_t index = 0; index < includes_.size(); ++index) {
+    if (selected && includeSelected_[index])
+      continue;
+    if (includes_[index].Matches(relativePath)) {
+      includeSelected_[index] = true;
+      selected = true;
+    }
   }
-  return false;
+  return selected;
+}
+
+std::vector<std::string> PathSelection::IncludesSelectingNothing() const {
+  std::vector<std::string> nothing;
+  for (std::size_t index = 0; index < includes_.size(); ++index) {
+    if (!includeSelected_[index])
+      nothing.push_back(includeTexts_[index]);
+  }
+  return nothing;
 }
 
 }  // namespace ostrel

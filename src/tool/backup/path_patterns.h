@@ -43,9 +43,17 @@ class PathSelection {
   bool Selects(std::string_view relativePath) const;
   bool Empty() const { return includes_.empty() && excludes_.empty(); }
 
+  // The --include patterns that have selected no path that Selects was asked about: a mistyped
+  // pattern selects nothing, and the run should say so rather than restore nothing quietly.
+  std::vector<std::string> IncludesSelectingNothing() const;
+
  private:
   std::vector<PathPattern> includes_;
   std::vector<PathPattern> excludes_;
+  std::vector<std::string> includeTexts_;
+  // Per include: whether it has selected a path. Noted by Selects, which keeps the selection's
+  // answers the same: only the planning thread asks.
+  mutable std::vector<bool> includeSelected_;
 };
 
 }  // namespace ostrel

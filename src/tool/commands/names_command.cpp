@@ -119,6 +119,12 @@ void PrintText(const NameToDescribe& name, const NameDescription& description) {
     PrintLine(line + ", but the name decodes to nothing");
     return;
   }
+  const BackupEntry judged =
+      DescribeBackupName(FileNameOf(path), FileKind::Regular, VersionChoice::Current);
+  if (judged.Verdict == EntryVerdict::RefusedDotName) {
+    PrintLine(line + ", but " + judged.Reason);
+    return;
+  }
   line += ", plain name " + EscapeControlCharacters(description.PlainName) + ", output " +
           EscapeControlCharacters(OutputOf(name));
   if (description.PlainSize)

@@ -40,6 +40,20 @@ bool ReadsStandardInput(const PassphraseChoice& passphrase) {
   return input.Error == 0 && StatusOfPath(file).IsSameFileAs(input);
 }
 
+// --versions of every command: the value by its name only, turned into the choice's number,
+// which is what the option reads.
+CLI::Validator VersionChoiceByName() {
+  return CLI::Validator(
+      [](std::string& value) {
+        const auto found = VersionChoicesByName().find(value);
+        if (found == VersionChoicesByName().end())
+          return std::string("choose current, latest or all");
+        value = std::to_string(static_cast<int>(found->second));
+        return std::string();
+      },
+      "");
+}
+
 }  // namespace
 
 CLI::Option* Unoffered(CLI::Option* option, bool available) {
@@ -116,14 +130,13 @@ const std::map<std::string, VersionChoice>& VersionChoicesByName() {
 }
 
 void AddRestoreOptions(CLI::App& command, BatchOptions& options) {
-  const std::map<std::string, VersionChoice>& versions = VersionChoicesByName();
   command
       .add_option("--versions", options.Versions,
                   "which copies of a file to restore: current (the copy without a time stamp, "
                   "the default), latest (the current copy, else the newest version) or all "
                   "(versions under their names with the stamp kept)")
       ->type_name("WHICH")
-      ->transform(Quiet(CLI::CheckedTransformer(versions)));
+      ->transform(VersionChoiceByName());
   command.add_flag("--no-times", options.NoTimes,
                    "leave outputs the time of writing instead of the time of the name's stamp "
                    "or of the encrypted file");
@@ -150,23 +163,13 @@ void AddRestoreOptions(CLI::App& command, BatchOptions& options) {
 }
 
 void AddShowOptions(CLI::App& command, ShowSettings& settings) {
-  // The value by its name only, turned into the choice's number, which is what the option reads.
-  const CLI::Validator named(
-      [](std::string& value) {
-        const auto found = VersionChoicesByName().find(value);
-        if (found == VersionChoicesByName().end())
-          return std::string("choose current, latest or all");
-        value = std::to_string(static_cast<int>(found->second));
-        return std::string();
-      },
-      "");
   command
       .add_option("--versions", settings.Versions,
                   "which copies to show: current (names without a time stamp), latest (also "
                   "the newest version of a file without a current copy) or all (every version, "
                   "its stamp kept in its name)")
       ->type_name("current|latest|all")
-      ->transform(named);
+      ->transform(VersionChoiceByName());
   command.add_flag("--show-plain", settings.ShowPlain,
                    "also show the files that are not encrypted, as they are");
   command.add_flag("--include-incomplete", settings.IncludeIncomplete,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_status.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/terminal_input.h"
 #include "tool/commands/shared_options.h"
 #include "tool/commands/tool_commands.h"
@@ -17,6 +18,7 @@
 #include "tool/keys/passphrase_judgement.h"
 #include "tool/restore/file_transform.h"
 #include "tool/restore/output_directories.h"
+#include "tool/restore/output_placement.h"
 #include "tool/restore/pipe_transform.h"
 #include "tool/restore/restored_output.h"
 #include "tool/restore/work_list.h"
@@ -24,6 +26,7 @@
 #include "tool/run/progress_display.h"
 #include "tool/run/run_report.h"
 #include "tool/run/standard_output.h"
+#include "tool/run/terminal_text.h"
 #include "tool/run/thread_budget.h"
 
 namespace ostrel {
@@ -95,6 +98,9 @@ bool WillBeWritten(const WorkItem& item, const BatchOptions& options) {
   return item.State == ItemState::Pending && !SkipExistingOutput(item, options);
 }
 
+// Ends planning early when the run was asked to end.
+class Interrupted : public std::exception {};
+
 // The files the pass phrase is judged on, from a walk of its own ahead of the run: the run plans
 // and writes as it walks, and the judgement must come before the first write. The walk lists the
 // directories once more but asks for no file's size (the judgement reads it from each sampled
@@ -158,6 +164,17 @@ class DecryptCommandLine : public ToolCommand {
           "decrypt -r without -o would write the plain files beside the encrypted ones, into the "
           "backup folder, where the synchronizer may upload them unencrypted: give -o DIR for the "
           "restored files, or --in-place to write them there all the same");
+    // The same folder however -o spells it: through a link, with "..", or not made yet.
+    if (options_.Recursive && options_.OutputDirectory) {
+      if (const std::optional<TreeHoldingOutputs> holder =
+              TreeHoldingOutputDirectory(*options_.OutputDirectory, options_.Paths)) {
+        RefuseUsage("-o " + *options_.OutputDirectory +
+                    (holder->Itself ? " is the tree " : " is inside the tree ") + holder->Tree +
+                    ": the plain files would go into the backup folder, where the synchronizer "
+                    "may upload them unencrypted: give -o a directory outside it" +
+                    (holder->Itself ? ", or --in-place to write them there all the same" : ""));
+      }
+    }
   }
 
   int Run() override { return RunTransform(options_); }
@@ -192,6 +209,27 @@ class EncryptCommandLine : public ToolCommand {
     CheckBatchOptions(options_);
     if (options_.Method == EncryptionMethod::kTripleDes)
       RefuseUsage("encryption always uses method 2 (Rijndael-256)");
+    if (options_.Recursive && options_.OutputDirectory && options_.Paths.size() > 1) {
+      // Each tree's files go to their places below -o: two paths would be merged there, and
+      // files of one name would fail one by one.
+      const auto tree = std::find_if(
+          options_.Paths.begin(), options_.Paths.end(),
+          [](const std::string& path) { return StatusOfPath(path).Kind == FileKind::Directory; });
+      if (tree != options_.Paths.end())
+        RefuseUsage("encrypt -r -o DIR puts the files of the tree " + *tree +
+                    " at their places below DIR, where the other paths would be merged with "
+                    "them: encrypt each tree into a -o of its own");
+    }
+    if (options_.Recursive && options_.OutputDirectory) {
+      // Below the tree, the run would walk into its own outputs. (The tree itself is where the
+      // encrypted files go without -o.)
+      if (const std::optional<TreeHoldingOutputs> holder =
+              TreeHoldingOutputDirectory(*options_.OutputDirectory, options_.Paths);
+          holder && !holder->Itself) {
+        RefuseUsage("-o " + *options_.OutputDirectory + " is inside the tree " + holder->Tree +
+                    ": the run would walk into its own outputs: give -o a directory outside it");
+      }
+    }
   }
 
   int Run() override { return RunTransform(options_); }
@@ -224,6 +262,10 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
   // Planning runs while the files are worked on. The pass phrase is asked for when the first file
   // that needs it turns up (never when none does), before the progress line starts; the items
   // planned until then wait, as long as there are not too many of them.
+  // Outputs wait for the disk in batches: asked to end, the run keeps the ones written whole
+  // rather than losing a whole batch to the interruption.
+  if (!options.DryRun && !options.ToStandardOutput)
+    AllowOrderlyStop();
   std::unique_ptr<CipherKeys> keys;
   int keysFailure = 2;
   // Decrypting, the pass phrase is judged before the run starts, and not asked for at all when
@@ -238,6 +280,7 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
     }
   }
   std::vector<WorkItem> waiting;
+  std::vector<std::string> includesSelectingNothing;
   ProgressCounters counters;
   std::optional<ProgressDisplay> progress;
   std::optional<RunReport> report;
@@ -268,6 +311,8 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
     CollectWork(
         options,
         [&](WorkItem&& item) {
+          if (StopRequested())
+            throw Interrupted();
           const bool needsKeys =
               item.State == ItemState::Pending && !keys && (!options.DryRun || keysForDryRun);
           if (needsKeys) {
@@ -294,18 +339,27 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
             waiting.push_back(std::move(item));
           }
         },
-        beforeEntering, progressWanted ? PlannedSizes::Read : PlannedSizes::LeftOut);
+        beforeEntering, progressWanted ? PlannedSizes::Read : PlannedSizes::LeftOut,
+        &includesSelectingNothing);
   } catch (const NoPassphrase&) {
     // Planning stops: the run cannot go on without a pass phrase.
     if (batch)
       batch->Finish();
     return keysFailure;
+  } catch (const Interrupted&) {
+    // Planning stops; the files written whole are still committed below.
   }
   if (!batch)
     start(false);
   batch->Finish();
   progress->Stop();
   report->PrintSummary(options.DryRun ? "would write" : encrypt ? "encrypted" : "decrypted");
+  // A mistyped pattern restores nothing without a word otherwise.
+  for (const std::string& pattern : includesSelectingNothing)
+    (void)std::fprintf(stderr, "ostrel: --include %s selected no file\n",
+                       EscapeControlCharacters(pattern).c_str());
+  // The outputs written whole are on the disk under their names: the run ends as it was asked.
+  EndAsRequested();
   if (const int error = FinishStandardOutput(); error != 0) {
     (void)std::fprintf(stderr, "ostrel: %s\n", StandardOutputFailureText(error).c_str());
     return 1;

@@ -511,10 +511,13 @@ int MountedTree::CopyCounts(std::string_view path, std::map<std::string, std::si
     if (const int error = EveryCopyIn(resolved.SourcePath, copies); error != 0)
       return error;
     std::map<std::string_view, std::size_t> copiesOfFile;
-    std::map<std::string_view, std::string_view> fileOfSourceName;
+    // By source name: the copy's file, and the name it shows under when not under its stamp.
+    std::map<std::string_view, std::pair<std::string_view, std::string>> fileOfSourceName;
     for (const BackupEntry& copy : copies) {
       ++copiesOfFile[copy.FileName];
-      fileOfSourceName.emplace(copy.SourceName, copy.FileName);
+      fileOfSourceName.emplace(
+          copy.SourceName,
+          std::pair(std::string_view(copy.FileName), copy.FileName + (copy.Archive ? ".zip" : "")));
     }
     SharedShownEntries shown;
     if (const int error = listings_.Entries(resolved.SourcePath, false, shown); error != 0)
@@ -523,8 +526,8 @@ int MountedTree::CopyCounts(std::string_view path, std::map<std::string, std::si
     for (const ShownEntry& entry : *shown) {
       const auto file = fileOfSourceName.find(entry.SourceName);
       if (entry.Kind == ShownKind::EncryptedFile && file != fileOfSourceName.end() &&
-          file->second == entry.Name)
-        counts.emplace(entry.Name, copiesOfFile[file->second]);
+          file->second.second == entry.Name)
+        counts.emplace(entry.Name, copiesOfFile[file->second.first]);
     }
     return 0;
   });

@@ -13,6 +13,7 @@
 #include "platform/error_text.h"
 #include "platform/file_handle.h"
 #include "platform/file_status.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/output_directory.h"
 #include "tool/restore/final_block_check.h"
 #include "tool/restore/item_input.h"
@@ -24,10 +25,31 @@ namespace ostrel {
 namespace {
 
 constexpr int kStandardOutput = 1;
+constexpr const char* kInterruptedReason = "interrupted before it was written whole";
 
 [[noreturn]] void Fail(const std::string& reason) {
   throw Exception(reason);
 }
+
+// The input as the cipher reads it, given up once the run is asked to end: only the file being
+// written is lost, and the run goes on to keep the outputs already written whole.
+class StoppableInput : public TStream {
+ public:
+  explicit StoppableInput(TStream& input) : input_(input) {}
+
+  int64_t Size() override { return input_.Size(); }
+  int64_t Position() override { return input_.Position(); }
+  void SetPosition(int64_t position) override { input_.SetPosition(position); }
+  int32_t Read(void* buffer, int32_t count) override {
+    if (StopRequested())
+      Fail(kInterruptedReason);
+    return input_.Read(buffer, count);
+  }
+  int32_t Write(const void* buffer, int32_t count) override { return input_.Write(buffer, count); }
+
+ private:
+  TStream& input_;
+};
 
 // Files are read by their size; their final block has passed the check before, and must pass it
 // again in case the file changed meanwhile.
@@ -121,13 +143,17 @@ FileOutcome TransformFile(const WorkItem& item, const BatchOptions& options, con
                           status, options.Force);
     SafeOutput target(directory, name, item.Output);
     BufferedOutputStream output(target.Handle(), expected);
+    StoppableInput stoppable(input);
     try {
-      RunCipher(item, encrypt, keys, schedule, input, output);
+      RunCipher(item, encrypt, keys, schedule, stoppable, output);
     } catch (const ECipherException& error) {
       ExplainCipherFailure(error, input, output, item.Output);
     }
     if (!output.Flush())
       Fail("cannot write " + item.Output + ": " + SystemErrorText(output.Failure()));
+    // The cipher may have read the whole input before the request came.
+    if (StopRequested())
+      Fail(kInterruptedReason);
     return FinishOutput(item, options, directory, target, status, output.Position());
   } catch (const EPassphraseCheckFailed& error) {
     return {OutcomeKind::Failed, error.Message(), 0, true};

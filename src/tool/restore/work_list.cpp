@@ -34,6 +34,10 @@ class WorkCollector {
         // claims can go when it is done; several roots may write into one output tree.
         claimsAcrossDirectories_(options.Paths.size() > 1) {}
 
+  std::vector<std::string> IncludesSelectingNothing() const {
+    return selection_.IncludesSelectingNothing();
+  }
+
   void AddPath(const std::string& path) {
     const FileStatus status = StatusOfPath(path);
     if (status.Kind == FileKind::Missing) {
@@ -236,6 +240,14 @@ class WorkCollector {
       item.Reason = kDecodesToNothingReason;
       return;
     }
+    // A name that decodes to "." or ".." is refused as the backup model refuses it in a tree.
+    const BackupEntry alone =
+        DescribeBackupName(FileNameOf(item.Input), FileKind::Regular, options_.Versions);
+    if (alone.Verdict == EntryVerdict::RefusedDotName) {
+      item.State = ItemState::Failed;
+      item.Reason = alone.Reason;
+      return;
+    }
     // A file named on the command line keeps the archive rule of its whole path.
     const DecryptPlanning planning =
         PlanDecryptRequest(item.Input, kHostPathStyle, ArchiveRule::WholePath);
@@ -334,7 +346,9 @@ class WorkCollector {
     const auto [claim, fresh] = claimed_.emplace(directoryKey + "/" + name, item.Input);
     if (!fresh) {
       item.State = ItemState::Failed;
-      item.Reason = "output " + item.Output + " is also the output of " + claim->second;
+      // Named as it would be written: unzipped, the archive's file.
+      item.Reason = "output " + JoinPath(ParentOf(item.Output), name) + " is also the output of " +
+                    claim->second;
     }
   }
 
@@ -380,10 +394,13 @@ class WorkCollector {
 }  // namespace
 
 void CollectWork(const BatchOptions& options, const WorkSink& sink,
-                 const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes) {
+                 const BeforeEnteringDirectory& beforeEntering, PlannedSizes sizes,
+                 std::vector<std::string>* includesSelectingNothing) {
   WorkCollector collector(options, sink, beforeEntering, sizes);
   for (const std::string& path : options.Paths)
     collector.AddPath(path);
+  if (includesSelectingNothing != nullptr)
+    *includesSelectingNothing = collector.IncludesSelectingNothing();
 }
 
 std::vector<WorkItem> CollectWork(const BatchOptions& options,

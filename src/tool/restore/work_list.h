@@ -61,9 +61,11 @@ enum class PlannedSizes { Read, LeftOut };
 // Plans decrypt, encrypt and verify runs and hands each item to sink as soon as its directory is
 // planned. The order is that of the paths, each tree in name order. With PlannedSizes::LeftOut
 // the items of a tree have Size 0.
+// includesSelectingNothing, when given, receives the --include patterns that selected no file.
 void CollectWork(const BatchOptions& options, const WorkSink& sink,
                  const BeforeEnteringDirectory& beforeEntering = {},
-                 PlannedSizes sizes = PlannedSizes::Read);
+                 PlannedSizes sizes = PlannedSizes::Read,
+                 std::vector<std::string>* includesSelectingNothing = nullptr);
 std::vector<WorkItem> CollectWork(const BatchOptions& options,
                                   const BeforeEnteringDirectory& beforeEntering = {});
 

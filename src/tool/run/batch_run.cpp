@@ -85,12 +85,17 @@ void BatchRun::Work() {
     const WorkItem& item = slot.Item;  // a deque keeps its elements in place at both ends
     const bool stopped = stop_;
     lock.unlock();
+    // Asked to end, the run starts no file: it keeps the ones written whole and ends.
+    const bool interrupted = item.State == ItemState::Pending && StopRequested();
     FileOutcome outcome;
     if (item.State == ItemState::Failed) {
       outcome = {OutcomeKind::Failed, item.Reason, 0};
     } else if (item.State == ItemState::Skipped) {
       outcome = {OutcomeKind::Skipped, item.Reason, 0};
       outcome.SkipReason = item.SkipReason;
+    } else if (interrupted) {
+      outcome = {OutcomeKind::Skipped, "not started: the run was interrupted", 0};
+      outcome.SkipReason = "stopped";
     } else if (stopped) {
       outcome = {OutcomeKind::Skipped, "not started after an earlier failure", 0};
       outcome.SkipReason = "stopped";

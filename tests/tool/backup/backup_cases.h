@@ -1,8 +1,8 @@
 // The cases of backup directories that every front end must judge alike: versions, equal stamps,
-// archives, incomplete transfers, names that decode to nothing, impossible dates, files that are
-// not encrypted, names two entries share, and selection. Each case lists every entry of one
-// directory with the verdict the backup model gives it and, when taken, the name it is restored
-// or shown under.
+// archives, copies of one file in both forms, incomplete transfers, names that decode to nothing
+// or to a directory's own name, impossible dates, files that are not encrypted, names two entries
+// share, and selection. Each case lists every entry of one directory with the verdict the backup
+// model gives it and, when taken, the name it is restored or shown under.
 #pragma once
 
 #include <string>
@@ -27,6 +27,9 @@ struct BackupCase {
   std::vector<std::string> Includes;
   std::vector<std::string> Excludes;
   std::vector<ExpectedEntry> Entries;  // every entry, in source-name order
+  // A restore with --unzip: the taken names are those of the files inside the archives. The
+  // model's verdicts do not change with it; a mount shows archives as they are.
+  bool Unzip = false;
 };
 
 inline BackupChoices Versions(VersionChoice versions) {
@@ -42,6 +45,11 @@ inline std::vector<BackupCase> BackupCases() {
       "gone.d20230505-t101010.txt.2crypt"};
   const std::vector<std::string> tie = {"tie.d20240104-t000000.txt.2crypt",
                                         "tie.d20240104-t000000.txt.s3.2crypt"};
+  // One file, photo.png, kept plain and as an archive the synchronizer made.
+  const std::vector<std::string> zipped = {"photo.png.2crypt",
+                                           "photo.d20240601-t101010.png.s4.zip.2crypt"};
+  const std::vector<std::string> zippedCurrent = {"photo.png.s4.zip.2crypt",
+                                                  "photo.d20240101-t000000.png.2crypt"};
   BackupChoices incomplete;
   incomplete.IncludeIncomplete = true;
   return {
@@ -158,6 +166,84 @@ inline std::vector<BackupCase> BackupCases() {
         {"a.txt.s3.2crypt", RefusedSharedName, ""},
         {"sub", Taken, "sub"},
         {"sub.2crypt", RefusedSharedName, ""}}},
+      {"a zipped version is a version of the plain current copy",
+       zipped,
+       {},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"photo.d20240601-t101010.png.s4.zip.2crypt", SkippedVersion, ""},
+        {"photo.png.2crypt", Taken, "photo.png"}}},
+      {"a zipped version is a version of the plain current copy, unzipped too",
+       zipped,
+       {},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"photo.d20240601-t101010.png.s4.zip.2crypt", SkippedVersion, ""},
+        {"photo.png.2crypt", Taken, "photo.png"}},
+       true},
+      {"a plain version is a version of the zipped current copy",
+       zippedCurrent,
+       {},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"photo.d20240101-t000000.png.2crypt", SkippedVersion, ""},
+        {"photo.png.s4.zip.2crypt", Taken, "photo.png.zip"}}},
+      {"a plain version is a version of the zipped current copy, unzipped too",
+       zippedCurrent,
+       {},
+       {},
+       Versions(VersionChoice::Current),
+       {},
+       {},
+       {{"photo.d20240101-t000000.png.2crypt", SkippedVersion, ""},
+        {"photo.png.s4.zip.2crypt", Taken, "photo.png"}},
+       true},
+      {"versions of one file in both forms: the newest, whatever its form",
+       {"photo.d20240101-t000000.png.2crypt", "photo.d20240601-t101010.png.s4.zip.2crypt"},
+       {},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"photo.d20240101-t000000.png.2crypt", SkippedVersion, ""},
+        {"photo.d20240601-t101010.png.s4.zip.2crypt", Taken, "photo.png"}},
+       true},
+      {"a version whose file name a directory holds",
+       {"notes.d20240131-t120000.txt.2crypt"},
+       {"notes.txt"},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"notes.d20240131-t120000.txt.2crypt", RefusedSharedName, ""},
+        {"notes.txt", Taken, "notes.txt"}}},
+      {"names that decode to \".\" or \"..\" are refused",
+       {"..1crypt", "..2crypt", "...2crypt", "..s3.2crypt", "ok.txt.2crypt"},
+       {},
+       {},
+       Versions(VersionChoice::Latest),
+       {},
+       {},
+       {{"...2crypt", RefusedDotName, ""},
+        {"..1crypt", RefusedDotName, ""},
+        {"..2crypt", RefusedDotName, ""},
+        {"..s3.2crypt", RefusedDotName, ""},
+        {"ok.txt.2crypt", Taken, "ok.txt"}}},
+      {"an incomplete transfer outside the selection is excluded, not incomplete",
+       {"a.txt.s5.incomplete.2crypt", "b.bin.s5.incomplete.2crypt"},
+       {},
+       {},
+       {},
+       {"*.txt"},
+       {},
+       {{"a.txt.s5.incomplete.2crypt", SkippedIncomplete, ""},
+        {"b.bin.s5.incomplete.2crypt", SkippedExcluded, ""}}},
       {"selection on the restored name",
        {"a.txt.2crypt", "b.log.2crypt", "c.txt.2crypt"},
        {},

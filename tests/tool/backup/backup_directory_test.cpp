@@ -43,8 +43,10 @@ TEST(BackupDirectory, JudgesEveryCaseOfTheTable) {
       SCOPED_TRACE(expected.Source);
       EXPECT_EQ(entry.SourceName, expected.Source);
       EXPECT_EQ(entry.Verdict, expected.Verdict) << entry.Reason;
+      // The model keeps an archive's ".zip"; only a restore that unzips leaves it out.
       if (IsTaken(expected.Verdict))
-        EXPECT_EQ(entry.PlainName, expected.Name);
+        EXPECT_EQ(entry.PlainName,
+                  test.Unzip && entry.Archive ? expected.Name + ".zip" : expected.Name);
       else
         EXPECT_FALSE(entry.Reason.empty()) << "a verdict without its reason";
     }

@@ -19,6 +19,7 @@
 #include "support/temporary_directory.h"
 #include "tool/keys/cipher_keys.h"
 #include "tool/mount/mounted_tree.h"
+#include "tool/restore/restored_output.h"
 #include "tool/restore/work_list.h"
 
 namespace ostrel::testing_support {
@@ -59,6 +60,7 @@ TEST(BackupFrontEnds, RestorePlanningFollowsTheModelInEveryCase) {
     options.IncludeIncomplete = test.Choices.IncludeIncomplete;
     options.Includes = test.Includes;
     options.Excludes = test.Excludes;
+    options.Unzip = test.Unzip;
     std::map<std::string, WorkItem> items;  // by input name
     for (WorkItem& item : CollectWork(options))
       items.emplace(FileNameOf(item.Input), std::move(item));
@@ -71,7 +73,7 @@ TEST(BackupFrontEnds, RestorePlanningFollowsTheModelInEveryCase) {
       const WorkItem& item = items.at(expected.Source);
       if (IsTaken(expected.Verdict)) {
         EXPECT_EQ(item.State, ItemState::Pending) << item.Reason;
-        EXPECT_EQ(FileNameOf(item.Output), expected.Name);
+        EXPECT_EQ(FileNameOf(FinalOutputName(item, options)), expected.Name);
       } else if (IsRefused(expected.Verdict)) {
         EXPECT_EQ(item.State, ItemState::Failed);
         EXPECT_FALSE(item.Reason.empty());
@@ -87,8 +89,8 @@ TEST(BackupFrontEnds, AMountShowsWhatTheModelTakesAndLogsEveryEntryLeftOut) {
   const TemporaryDirectory scratch;
   const std::unique_ptr<CipherKeys> keys = std::make_unique<CipherKeys>(kPassphrase);
   for (const BackupCase& test : BackupCases()) {
-    // A mount has no selection.
-    if (!test.Includes.empty() || !test.Excludes.empty())
+    // A mount has no selection, and shows archives as they are.
+    if (!test.Includes.empty() || !test.Excludes.empty() || test.Unzip)
       continue;
     SCOPED_TRACE(test.Title);
     const OpenedFile source = OpenDirectoryHandle(WriteCase(scratch, test));
@@ -119,6 +121,47 @@ TEST(BackupFrontEnds, AMountShowsWhatTheModelTakesAndLogsEveryEntryLeftOut) {
         });
         EXPECT_TRUE(logged) << expected.Source << " left out without a word";
       }
+    }
+    CloseFile(source.handle);
+  }
+}
+
+// The copies of one file, plain or archived, are one entry with its versions, wherever the
+// front ends show them: the mount, and serve's page and answers, which read the same tree.
+TEST(BackupFrontEnds, AMountShowsAFileKeptInBothFormsAsOneEntryWithItsVersions) {
+  const TemporaryDirectory scratch;
+  const std::unique_ptr<CipherKeys> keys = std::make_unique<CipherKeys>(kPassphrase);
+  struct FormsCase {
+    std::vector<std::string> Files;
+    std::string Shown;
+  };
+  const FormsCase cases[] = {
+      {{"photo.png.2crypt", "photo.d20240601-t101010.png.s4.zip.2crypt"}, "photo.png"},
+      {{"photo.png.s4.zip.2crypt", "photo.d20240101-t000000.png.2crypt"}, "photo.png.zip"},
+  };
+  for (const FormsCase& forms : cases) {
+    SCOPED_TRACE(forms.Shown);
+    BackupCase test;
+    test.Files = forms.Files;
+    const OpenedFile source = OpenDirectoryHandle(WriteCase(scratch, test));
+    ASSERT_GE(source.handle, 0);
+    MountLog mountLog([](const std::string&) {});
+    {
+      MountedTree tree(source.handle, {VersionChoice::Latest, false, false}, mountLog);
+      tree.UseKeys(*keys);
+      ShownEntries shown;
+      ASSERT_EQ(tree.List("/", shown), 0);
+      ASSERT_EQ(shown.size(), 1U);
+      EXPECT_EQ(shown.begin()->first, forms.Shown);
+      std::vector<ShownVersion> versions;
+      ASSERT_EQ(tree.Versions("/" + forms.Shown, versions), 0);
+      std::vector<std::string> sources;
+      for (const ShownVersion& version : versions)
+        sources.push_back(version.SourceName);
+      EXPECT_THAT(sources, ::testing::UnorderedElementsAreArray(forms.Files));
+      std::map<std::string, std::size_t> counts;
+      ASSERT_EQ(tree.CopyCounts("/", counts), 0);
+      EXPECT_EQ(counts, (std::map<std::string, std::size_t>{{forms.Shown, 2}}));
     }
     CloseFile(source.handle);
   }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -253,6 +255,150 @@ TEST_F(ToolTest, OutputsAndTheDirectoriesMadeForThemAreFlushedWhole) {
   EXPECT_EQ(made, 3);
 }
 
+// Where one flush of the file system does not write a batch (a network file system, as the shim
+// reports every one to be), each output's data are flushed before its rename, and each directory
+// after the last rename into it: before that, an output's name could be lost in a crash though it
+// was reported done.
+TEST_F(ToolTest, WhereFilesAreFlushedEachTheNamesAreFlushedAfterTheirRenames) {
+  std::vector<std::string> outputs;
+  for (const char* name : {"a", "b", "sub/c", "sub/d", "sub/deeper/e"}) {
+    Write(std::string("src/") + name + ".2crypt", EncryptedText(name));
+    outputs.push_back(PathOf(std::string("out/") + name));
+  }
+  const std::string record = PathOf("record");
+  const ToolRun run = Script(*this, directory_.Path().string(),
+                             "exec \"$OSTREL\" decrypt --passphrase-env OSTREL_PW -r src -o out",
+                             {{"LD_PRELOAD", OSTREL_FAULT_SHIM},
+                              {"OSTREL_FAULT_RECORD", record},
+                              {"OSTREL_FAULT_EACH_FILE", "1"},
+                              {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::vector<std::string> steps;
+  std::istringstream lines(Read("record"));
+  for (std::string line; std::getline(lines, line);)
+    steps.push_back(line);
+  EXPECT_THAT(steps, ::testing::Not(::testing::Contains("all"))) << "a flush of the whole";
+  std::map<std::string, std::size_t> lastRenameInto;  // directory: the step
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    const std::string below = fs::relative(output, PathOf("out")).string();
+    EXPECT_EQ(Read("out/" + below), below);
+    const auto rename = std::find_if(steps.begin(), steps.end(), [&](const std::string& step) {
+      return step.starts_with("rename ") && step.ends_with(" " + output);
+    });
+    ASSERT_NE(rename, steps.end()) << "never renamed into place";
+    const std::string temporary = rename->substr(7, rename->size() - 8 - output.size());
+    EXPECT_NE(std::find(steps.begin(), rename, "synced " + temporary), rename)
+        << "renamed before its data were flushed";
+    const std::string directory = fs::path(output).parent_path().string();
+    lastRenameInto[directory] =
+        std::max(lastRenameInto[directory], static_cast<std::size_t>(rename - steps.begin()));
+  }
+  for (const auto& [directory, renamed] : lastRenameInto) {
+    SCOPED_TRACE(directory);
+    EXPECT_NE(std::find(steps.begin() + static_cast<std::ptrdiff_t>(renamed), steps.end(),
+                        "directory " + directory),
+              steps.end())
+        << "not flushed after its last rename";
+  }
+}
+
+// A restore asked to end (Ctrl-C, SIGTERM) while it writes a large file keeps every output it
+// had written whole, though they still waited for the disk, and loses only the large one; a second
+// request ends it at once. The shim holds the large file's writing until the first request has
+// been noted, so nothing here depends on how fast the run goes.
+// name followed by the number, as the files of the run are named.
+std::string Numbered(const char* name, int number) {
+  std::string text = name;
+  text += std::to_string(number);
+  return text;
+}
+
+class InterruptedRestoreTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    for (int index = 0; index < kSmall; ++index)
+      Write(Numbered("src/a", index) + ".2crypt", EncryptedText(Numbered("small ", index)));
+    Write("src/z.bin.2crypt", EncryptedText(std::string(8 << 20, 'z')));
+  }
+
+  // Starts the restore and waits until the large file is held in its writing.
+  std::unique_ptr<BackgroundTool> StartHeld() {
+    ToolCall call;
+    call.Arguments = {"-c",
+                      "exec \"$OSTREL\" decrypt --passphrase-env OSTREL_PW -j 1 -r src -o out "
+                      "2>errors"};
+    call.Environment = {{"OSTREL", kOstrel},
+                        {"OSTREL_PW", kPassphrase},
+                        {"LD_PRELOAD", OSTREL_FAULT_SHIM},
+                        {"OSTREL_FAULT_HOLD", std::to_string(1 << 20)},
+                        {"OSTREL_FAULT_HELD", PathOf("held")},
+                        {"OSTREL_FAULT_RELEASE", PathOf("release")},
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    call.WorkingDirectory = directory_.Path().string();
+    auto tool = std::make_unique<BackgroundTool>("/bin/sh", call);
+    while (!Exists("held") && !tool->HasEnded())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Exists("held")) << "the large file was never written: " << Read("errors");
+    return tool;
+  }
+
+  // Waits until the run has said that it is stopping.
+  void AwaitStopping(BackgroundTool& tool) const {
+    while (!tool.HasEnded() && Read("errors").find("stopping") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  std::vector<std::string> FinalOutputs() const {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(PathOf("out"), error);
+         !error && entry != fs::directory_iterator(); entry.increment(error))
+      found.push_back(entry->path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  static constexpr int kSmall = 10;
+};
+
+TEST_F(InterruptedRestoreTest, TheFilesWrittenWholeAreKeptAndOnlyTheOneBeingWrittenIsLost) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    fs::remove_all(PathOf("out"));
+    fs::remove(PathOf("held"));
+    fs::remove(PathOf("release"));
+    const std::unique_ptr<BackgroundTool> tool = StartHeld();
+    tool->Signal(signal);
+    AwaitStopping(*tool);
+    Write("release", "");
+    const ToolRun run = tool->Wait();
+    EXPECT_EQ(run.Signal, signal) << "the exit status tells the signal";
+    const std::string errors = Read("errors");
+    EXPECT_THAT(errors, HasSubstr("src/z.bin.2crypt: interrupted before it was written whole"));
+    std::vector<std::string> expected;
+    for (int index = 0; index < kSmall; ++index)
+      expected.push_back(Numbered("a", index));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FinalOutputs(), expected) << errors;
+    for (int index = 0; index < kSmall; ++index)
+      EXPECT_EQ(Read(Numbered("out/a", index)), Numbered("small ", index));
+    EXPECT_THAT(TemporaryLeftovers(), IsEmpty());
+  }
+}
+
+TEST_F(InterruptedRestoreTest, ASecondRequestEndsTheRunAtOnce) {
+  const std::unique_ptr<BackgroundTool> tool = StartHeld();
+  tool->Signal(SIGTERM);
+  AwaitStopping(*tool);
+  // Still held: only the second request can end the run now.
+  tool->Signal(SIGINT);
+  const ToolRun run = tool->Wait();
+  EXPECT_EQ(run.Signal, SIGINT);
+  EXPECT_THAT(TemporaryLeftovers(), IsEmpty());
+  Write("release", "");
+}
+
 // A file that appears under the output name while the output is written is kept without --force:
 // the rename refuses it instead of replacing it. So too in a directory the run made, where no
 // output is looked for beforehand, and when the rename is part of a durable batch; each is
@@ -355,6 +501,34 @@ TEST_F(ToolTest, StaleTemporaryFilesOfEndedRunsAreRemoved) {
   EXPECT_FALSE(Exists(stale));
   for (const std::string& name : kept)
     EXPECT_TRUE(Exists(name)) << name;
+}
+
+// On a machine whose name is longer than the tag keeps (40 letters, set in a namespace of its
+// own), the run names its temporary files with the name's first 32 letters and removes the stale
+// ones of that form, and no file of the untruncated name.
+TEST_F(ToolTest, ALongMachineNameGivesTemporaryNamesItsRunsKnowAgain) {
+  ASSERT_TRUE(fs::exists("/usr/bin/unshare")) << "unshare (util-linux) is needed";
+  const std::string machine = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+  const std::string tag = machine.substr(0, 32);
+  Write("a.2crypt", EncryptedText("a"));
+  const std::string ended = std::to_string(PidOfAnEndedProcess());
+  const std::string stale = ".ostrel-" + tag + "-" + ended + "-0123456789abcdef.tmp";
+  const std::string untruncated = ".ostrel-" + machine + "-" + ended + "-0123456789abcdef.tmp";
+  Write(stale, "left behind");
+  Write(untruncated, "not of this form");
+  const std::string record = PathOf("record");
+  const ToolRun run = Script(
+      *this, directory_.Path().string(),
+      "exec /usr/bin/unshare --uts --map-root-user /bin/sh -c 'hostname " + machine +
+          " && LD_PRELOAD=\"$SHIM\" exec \"$OSTREL\" decrypt --passphrase-env OSTREL_PW a.2crypt'",
+      {{"SHIM", OSTREL_FAULT_SHIM},
+       {"OSTREL_FAULT_RECORD", record},
+       {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}});
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(Read("a"), "a");
+  EXPECT_THAT(Read("record"), HasSubstr("/.ostrel-" + tag + "-")) << "the temporary name";
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(untruncated));
 }
 
 // Every report on standard output is checked to its last byte: a full disk or a closed pipe

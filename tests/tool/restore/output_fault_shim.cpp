@@ -8,10 +8,17 @@
 // that make outputs durable, a line each, in order: "file MODE MTIME" when a temporary file's data
 // are flushed, sent to the disk or waited for, or when it is closed, "directory PATH" when a
 // directory is flushed, "all" when a whole file system is, and "mkdir PATH" when a directory is
-// made.
+// made, "synced PATH" when a temporary file's data are flushed to the disk, and "rename FROM TO"
+// when a temporary file takes its name. OSTREL_FAULT_EACH_FILE=1: every file system reports itself
+// as one whose flush of the whole does not write every file (a network file system), so each
+// output is flushed on its own. OSTREL_FAULT_HOLD=N: the first write that takes a temporary file
+// past N bytes waits, once it has made the file named by OSTREL_FAULT_HELD, until the file named
+// by OSTREL_FAULT_RELEASE exists, so that a test can act while the run is at a known point.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -91,15 +99,43 @@ bool FlushFails() {
   return std::strcmp(phase, renamed.load() ? "after" : "before") == 0;
 }
 
-void NoteRename(const char* from) {
-  if (IsTemporaryName(from))
-    renamed.store(true);
+void NoteRename(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  if (!IsTemporaryName(from))
+    return;
+  renamed.store(true);
+  RecordLine("rename " + PathOf(fromDirectory) + "/" + from + " " + PathOf(toDirectory) + "/" + to);
+}
+
+void RecordSynced(int handle) {
+  if (std::getenv("OSTREL_FAULT_RECORD") != nullptr && IsTemporaryOutput(handle))
+    RecordLine("synced " + PathOf(handle));
+}
+
+std::atomic<bool> held{false};
+
+void HoldLargeWrite(int handle, std::size_t count) {
+  const char* const limit = std::getenv("OSTREL_FAULT_HOLD");
+  if (limit == nullptr || held.load() || !IsTemporaryOutput(handle))
+    return;
+  const off_t at = lseek(handle, 0, SEEK_CUR);
+  if (at < 0 || static_cast<unsigned long long>(at) + count <= std::strtoull(limit, nullptr, 10))
+    return;
+  if (held.exchange(true))
+    return;
+  const int mark = open(std::getenv("OSTREL_FAULT_HELD"), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (mark >= 0)
+    Real<int (*)(int)>("close")(mark);
+  const char* const release = std::getenv("OSTREL_FAULT_RELEASE");
+  const timespec pause{0, 1000000};
+  while (access(release, F_OK) != 0)
+    nanosleep(&pause, nullptr);
 }
 
 }  // namespace
 
 extern "C" int fsync(int handle) {
   Record(handle);
+  RecordSynced(handle);
   if (FlushFails()) {
     errno = EIO;
     return -1;
@@ -109,6 +145,7 @@ extern "C" int fsync(int handle) {
 
 extern "C" int fdatasync(int handle) {
   Record(handle);
+  RecordSynced(handle);
   if (FlushFails()) {
     errno = EIO;
     return -1;
@@ -156,21 +193,21 @@ extern "C" int mkdirat(int directory, const char* path, mode_t mode) {
 }
 
 extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
-  NoteRename(from);
+  NoteRename(fromDirectory, from, toDirectory, to);
   return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromDirectory, from,
                                                                        toDirectory, to);
 }
 
 extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
                          unsigned int flags) {
-  NoteRename(from);
+  NoteRename(fromDirectory, from, toDirectory, to);
   return Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(
       fromDirectory, from, toDirectory, to, flags);
 }
 
 extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
                       int flags) {
-  NoteRename(from);
+  NoteRename(fromDirectory, from, toDirectory, to);
   return Real<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDirectory, from,
                                                                           toDirectory, to, flags);
 }
@@ -194,5 +231,17 @@ extern "C" int close(int handle) {
     errno = EIO;
     return -1;
   }
+  return result;
+}
+
+extern "C" ssize_t write(int handle, const void* bytes, size_t count) {
+  HoldLargeWrite(handle, count);
+  return Real<ssize_t (*)(int, const void*, size_t)>("write")(handle, bytes, count);
+}
+
+extern "C" int fstatfs(int handle, struct statfs* system) {
+  const int result = Real<int (*)(int, struct statfs*)>("fstatfs")(handle, system);
+  if (result == 0 && std::getenv("OSTREL_FAULT_EACH_FILE") != nullptr)
+    system->f_type = 0x6969;  // a network file system's
   return result;
 }

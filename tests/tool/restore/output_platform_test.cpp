@@ -14,6 +14,7 @@
 #include "platform/file_rename.h"
 #include "platform/file_status.h"
 #include "platform/output_directory.h"
+#include "platform/temporary_names.h"
 #include "support/temporary_directory.h"
 
 namespace ostrel {
@@ -69,6 +70,22 @@ TEST_F(OutputPlatform, ANewFileIsNeverOneThatExistsAndCanBeRenamedWhileOpen) {
   EXPECT_EQ(ReadFileBytes(PathOf("final")), "data");
   EXPECT_EQ(RemoveFileIn(Directory(), "final"), 0);
   EXPECT_EQ(StatusOfPath(PathOf("final")).Kind, FileKind::Missing);
+}
+
+// A machine's name longer than the tag keeps (40 letters here) gives the tag's first 32, and the
+// names a process made with it are known again as that process's, so that a later run on the
+// machine removes them once the process is gone; with any other tag they are someone else's.
+TEST(TemporaryNames, ALongMachineNameGivesATagWhoseStaleNamesAreKnownAgain) {
+  const std::string machine = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+  ASSERT_EQ(machine.size(), 40U);
+  const std::string tag = TemporaryHostTag(machine);
+  EXPECT_EQ(tag, machine.substr(0, 32));
+  const std::string name = TemporaryNameFor(tag, 4242);
+  EXPECT_TRUE(name.starts_with(".ostrel-" + tag + "-4242-")) << name;
+  EXPECT_EQ(TemporaryNameOwner(name, tag), 4242U);
+  EXPECT_EQ(TemporaryNameOwner(name, machine), 0U);
+  EXPECT_EQ(TemporaryNameOwner(name, machine.substr(0, 31)), 0U);
+  EXPECT_EQ(TemporaryHostTag("a-b c/d"), "a_b_c_d") << "\"-\" separates the fields";
 }
 
 TEST(TreeWalk, GivesEveryFileOnceInNameOrderWithItsPlaceBelowTheRoot) {

@@ -246,6 +246,11 @@ TEST_F(RestoreTest, UnzipRestoresTheArchivedFileWithItsEntryTime) {
   EXPECT_EQ(TimeOf("out/report.doc"), kEntryTime);
   EXPECT_THAT(run.Stdout, HasSubstr("\"unzipped\":true"));
   EXPECT_THAT(TemporaryLeftovers(), ::testing::IsEmpty());
+  // The summary offers --unzip only to runs without it.
+  const ToolRun summarized = Restore({"--unzip", "--force"});
+  EXPECT_EQ(summarized.ExitCode, 0) << summarized.Stderr;
+  EXPECT_THAT(summarized.Stderr, HasSubstr("decrypted"));
+  EXPECT_THAT(summarized.Stderr, Not(HasSubstr("restores the files inside")));
 }
 
 struct ArchiveCase {
@@ -350,6 +355,80 @@ TEST_F(RestoreTest, UnzipGivesAVersionTheTimeOfItsStampNotThatOfItsEntry) {
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_EQ(Read("out/report.doc"), report_);
   EXPECT_EQ(TimeOf("out/report.doc"), UtcSeconds(2024, 1, 31, 12, 0, 0) - kZoneOffset);
+}
+
+struct FormsCase {
+  const char* What;
+  bool CurrentZipped;  // else the older version is the archive
+  std::vector<std::string> Options;
+};
+
+// A file kept plain and as an archive is one file: its current copy wins whatever the form of
+// each, and its older copy is an earlier version, not a file kept only as versions.
+TEST_F(RestoreTest, ACopyInAnArchiveIsACopyOfTheSameFile) {
+  const FormsCase cases[] = {
+      {"zipped older version, latest", false, {"--versions", "latest", "--unzip"}},
+      {"zipped current copy, latest", true, {"--versions", "latest", "--unzip"}},
+      {"zipped current copy, current", true, {"--unzip"}},
+  };
+  for (const FormsCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    std::filesystem::remove_all(PathOf("backup"));
+    std::filesystem::remove_all(PathOf("out"));
+    const std::string zippedNew = MakeArchive(directory_.Path(), {{"photo.png", "NEW\n"}});
+    const std::string zippedOld = MakeArchive(directory_.Path(), {{"photo.png", "OLD\n"}});
+    if (test.CurrentZipped) {
+      WriteEncrypted("backup/photo.png.s4.zip.2crypt", EncryptionMethod::kRijndael, zippedNew);
+      WriteEncrypted("backup/photo.d20240101-t000000.png.2crypt", EncryptionMethod::kRijndael,
+                     "OLD\n");
+    } else {
+      WriteEncrypted("backup/photo.png.2crypt", EncryptionMethod::kRijndael, "NEW\n");
+      WriteEncrypted("backup/photo.d20240601-t101010.png.s4.zip.2crypt",
+                     EncryptionMethod::kRijndael, zippedOld);
+    }
+    const ToolRun run = Restore(test.Options);
+    EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+    EXPECT_EQ(TreeOf("out"), (std::map<std::string, std::string>{{"photo.png", "NEW\n"}}));
+    EXPECT_THAT(run.Stderr, HasSubstr("1 earlier version skipped"));
+    EXPECT_THAT(run.Stderr, Not(HasSubstr("only as versions")));
+  }
+}
+
+// Unzipped, an archive of report.doc and a plain report.doc would both be out/report.doc: the
+// run refuses the second, with or without --force, instead of letting one replace the other.
+TEST_F(RestoreTest, AnUnzippedArchiveNeverReplacesAPlainCopyOfItsName) {
+  WriteEncrypted("backup/report.doc.2crypt", EncryptionMethod::kRijndael, "the plain report");
+  WriteEncrypted("backup/report.doc.s17.zip.2crypt", EncryptionMethod::kRijndael,
+                 MakeArchive(directory_.Path(), {{"report.doc", "the zipped report"}}));
+  for (const char* force : {"--unzip", "--force"}) {
+    SCOPED_TRACE(force);
+    const ToolRun run = Restore({"--unzip", force});
+    EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
+    EXPECT_THAT(run.Stderr, HasSubstr("backup/report.doc.s17.zip.2crypt: output out/report.doc "
+                                      "is also the output of backup/report.doc.2crypt"));
+    EXPECT_EQ(TreeOf("out"),
+              (std::map<std::string, std::string>{{"report.doc", "the plain report"}}));
+  }
+}
+
+// "..2crypt" decodes to ".", the directory itself: refused with that reason, in a tree and when
+// named, never taken for an output that exists.
+TEST_F(RestoreTest, NamesThatDecodeToDotOrDotDotAreRefusedWithTheirReason) {
+  for (const char* name : {"..2crypt", "...2crypt", "ok.txt.2crypt"})
+    WriteEncrypted(std::string("backup/") + name, EncryptionMethod::kRijndael, "dots");
+  const ToolRun tree = Restore({"--versions", "latest"});
+  EXPECT_EQ(tree.ExitCode, 1);
+  EXPECT_THAT(tree.Stderr, HasSubstr("backup/..2crypt: the name decodes to \".\", which names"));
+  EXPECT_THAT(tree.Stderr, HasSubstr("backup/...2crypt: the name decodes to \"..\""));
+  EXPECT_THAT(tree.Stderr, Not(HasSubstr("exists")));
+  EXPECT_EQ(TreeOf("out"), (std::map<std::string, std::string>{{"ok.txt", "dots"}}));
+
+  const ToolRun named = OstrelKeyed({"decrypt", "-o", "named", "backup/...2crypt"});
+  EXPECT_EQ(named.ExitCode, 1);
+  EXPECT_THAT(named.Stderr, HasSubstr("the name decodes to \"..\""));
+  const ToolRun names = Ostrel({"names", "-r", "backup"});
+  EXPECT_THAT(names.Stdout, HasSubstr("backup/..2crypt: method 2 (Rijndael-256), but the name "
+                                      "decodes to \".\", which names a directory, not a file\n"));
 }
 
 // A first run that could not open an archive kept it as NAME.zip: resuming counts that as the
@@ -485,6 +564,18 @@ TEST_F(RestoreTest, IncludeAndExcludeSelectOutputPathsLikeIgnoreFiles) {
     EXPECT_THAT(run.Stderr, HasSubstr("ostrel: pattern \"" + std::string(pattern) + "\""));
     EXPECT_FALSE(Exists("out/notes.txt")) << pattern;
   }
+}
+
+// A pattern that selects nothing is named, and what it left out is not offered back by hints
+// about other options.
+TEST_F(RestoreTest, AnIncludeThatSelectsNothingIsNamed) {
+  WriteBackup();
+  const ToolRun run = Restore({"--include", "*.PDF", "--include", "*.txt"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_THAT(run.Stderr, HasSubstr("ostrel: --include *.PDF selected no file\n"));
+  EXPECT_THAT(run.Stderr, Not(HasSubstr("--include *.txt selected")));
+  EXPECT_THAT(run.Stderr, Not(HasSubstr("incomplete")));
+  EXPECT_EQ(Read("out/notes.txt"), "current notes");
 }
 
 TEST_F(RestoreTest, SkipExistingLeavesOutputsAloneAndCountsThem) {
