@@ -133,5 +133,45 @@ TEST_F(MountedTreeTest, EveryCopyOfAFileIsListedAndReadableWhateverTheMountShows
   EXPECT_EQ(tree.Versions("/", versions), -EINVAL);
 }
 
+// A file the tree cannot take whole shows as empty, every time its length is asked, in a listing
+// as in a look-up, and does not open: its length would otherwise promise bytes that no read gives,
+// or a file still being written would pass for a whole one of fewer blocks.
+TEST_F(MountedTreeTest, AFileThatCannotBeTakenWholeShowsEmptyEveryTimeAndDoesNotOpen) {
+  // 1,250 blocks: 20,007 bytes with 7 more of a block being written.
+  const std::string encrypted =
+      EncryptWithLibrary(EncryptionMethod::kRijndael, std::string(19990, 'p'), kPassphrase);
+  std::string damaged = encrypted;
+  for (int mask = 1; FinalBlockOpens(EncryptionMethod::kRijndael, damaged, kPassphrase); ++mask) {
+    damaged = encrypted;
+    damaged.back() = static_cast<char>(damaged.back() ^ mask);
+  }
+  const std::map<std::string, std::string> files = {
+      {"damaged.txt", damaged},
+      {"growing.txt", encrypted + "7 bytes"},
+      {"short.txt", encrypted.substr(0, 15)},
+  };
+  for (const auto& [name, bytes] : files)
+    WriteFileBytes((scratch_.Path() / "source" / (name + ".2crypt")).string(), bytes);
+  MountedTree tree(source_, ShowSettings{}, mountLog_);
+  tree.UseKeys(*keys_);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ShownEntries listed;
+    ASSERT_EQ(tree.List("/", listed), 0);
+    ASSERT_EQ(listed.size(), files.size());
+    for (const auto& [name, attributes] : listed) {
+      EXPECT_EQ(attributes.Size, 0) << name << " listed";
+      ShownAttributes looked;
+      ASSERT_EQ(tree.Attributes("/" + name, looked), 0) << name;
+      EXPECT_EQ(looked.Size, 0) << name << " looked up";
+      std::shared_ptr<OpenedShownFile> file;
+      EXPECT_EQ(tree.Open("/" + name, file), -EIO) << name;
+    }
+  }
+  EXPECT_THAT(log_, ::testing::Contains("growing.txt.2crypt: truncated or not an encrypted file; "
+                                        "reads fail"));
+  EXPECT_THAT(log_, ::testing::Contains(HasSubstr("damaged.txt.2crypt: wrong pass phrase")));
+}
+
 }  // namespace
 }  // namespace ostrel::testing_support
