@@ -1,5 +1,7 @@
 // The shown entries of source directories, as the backup model plans them, kept until a directory
-// is listed again so that changes below the source show then. Bounded: the least recently used
+// is listed again so that changes below the source show then, or until a name not among them is
+// looked for in a directory that changed since (a backup being written to gains names while it is
+// looked at). Bounded: the least recently used
 // listings go, and are planned again when needed. Every entry left out is logged with its reason
 // when its directory is first planned, and again only when it is new, so that listing a directory
 // over and over does not fill the log; a directory that shows nothing says why.
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/directory_listing.h"
+#include "platform/file_status.h"
 #include "tool/mount/mount_log.h"
 #include "tool/mount/shown_directory.h"
 
@@ -33,12 +36,19 @@ class ListingCache {
   // The entries of the directory at sourcePath ("" for the source), planned afresh when fresh or
   // not kept; 0 or a negated error number. Raises what the planner raises.
   int Entries(const std::string& sourcePath, bool fresh, SharedShownEntries& entries);
+  // As Entries, the kept entries only while the directory is the one they were planned from and
+  // has not changed since: the same identity and modification time, and a modification time old
+  // enough that a change after the listing would have moved it. For a name not found among the
+  // kept entries, so that one added or renamed since is found.
+  int CurrentEntries(const std::string& sourcePath, SharedShownEntries& entries);
 
  private:
   struct Listing {
     SharedShownEntries Entries;
     std::vector<std::string> LeftOut;
     uint64_t LastUse = 0;
+    FileStatus Directory;          // as it was before its entries were read
+    bool ChangedRecently = false;  // too recently for its time to show a change after the listing
   };
 
   // Under the lock: drops the least recently used listings except keep, down to the bounds.

@@ -136,7 +136,15 @@ int MountedTree::Resolve(std::string_view path, Resolved& resolved) {
     SharedShownEntries entries;
     if (const int error = listings_.Entries(resolved.SourcePath, false, entries); error != 0)
       return error;
-    const ShownEntry* entry = FindShownEntry(*entries, path.substr(position, end - position));
+    const std::string_view name = path.substr(position, end - position);
+    const ShownEntry* entry = FindShownEntry(*entries, name);
+    if (entry == nullptr) {
+      // Added or renamed since the directory was listed, perhaps: the backup may be written to
+      // while it is looked at.
+      if (const int error = listings_.CurrentEntries(resolved.SourcePath, entries); error != 0)
+        return error;
+      entry = FindShownEntry(*entries, name);
+    }
     if (entry == nullptr)
       return -ENOENT;
     resolved.SourcePath = JoinSource(resolved.SourcePath, entry->SourceName);

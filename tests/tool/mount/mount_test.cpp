@@ -661,6 +661,19 @@ TEST_F(MountTest, ChangesBelowTheSourceShowOnceListedAgainAndAVanishedSourceFail
   EXPECT_EQ(Unmount(), 0);
 }
 
+// A backup written to while it is mounted: a file or directory added after its directory was listed
+// reads by its name at once, without a listing of the directory first.
+TEST_F(MountTest, ANameAddedAfterItsDirectoryWasListedReadsWithoutListingAgain) {
+  WriteEncrypted("old.txt.2crypt", EncryptionMethod::kRijndael, "old");
+  Mount();
+  EXPECT_THAT(Listing(), ElementsAre("old.txt"));
+  WriteEncrypted("new.txt.2crypt", EncryptionMethod::kRijndael, "new");
+  WriteEncrypted("dir/inner.txt.2crypt", EncryptionMethod::kRijndael, "inner");
+  EXPECT_EQ(ReadFileBytes(MountedOf("new.txt")), "new");
+  EXPECT_EQ(ReadFileBytes(MountedOf("dir/inner.txt")), "inner");
+  EXPECT_EQ(Unmount(), 0);
+}
+
 TEST_F(MountTest, ListingsMadeAheadRunAtTheLowestPriority) {
   for (const std::string directory : {"a", "b", "c"})
     WriteEncrypted(directory + "/file.txt.2crypt", EncryptionMethod::kRijndael, directory);

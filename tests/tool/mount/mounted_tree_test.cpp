@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -131,6 +132,64 @@ TEST_F(MountedTreeTest, EveryCopyOfAFileIsListedAndReadableWhateverTheMountShows
   EXPECT_EQ(ReadAll(tree, file), "february");
   EXPECT_EQ(tree.OpenVersion("/notes.txt", "other.txt", file), -ENOENT);
   EXPECT_EQ(tree.Versions("/", versions), -EINVAL);
+}
+
+// A backup written to while it is looked at: a name added or renamed into a directory after it was
+// listed is found without listing it again, and one removed or renamed away is gone. A name
+// looked for in a directory that has not changed since its listing does not list it again.
+TEST_F(MountedTreeTest, NamesAddedRenamedOrRemovedAfterAListingAreFoundOrGoneAtOnce) {
+  const std::filesystem::path root = scratch_.Path() / "source";
+  WriteEncrypted("old.txt.2crypt", "old");
+  WriteEncrypted("gone.txt.2crypt", "gone");
+  WriteEncrypted("sub/kept.txt.2crypt", "kept");
+  const ShowSettings settings;
+  std::size_t rootPlans = 0;  // of the directory that holds sub
+  const DirectoryPlanner planner = [&](const std::vector<DirectoryEntry>& listed,
+                                       const LeftOutReport& leftOut) {
+    for (const DirectoryEntry& entry : listed)
+      rootPlans += entry.Name == "sub" ? 1 : 0;
+    return ShowDirectory(listed, settings, leftOut);
+  };
+  MountedTree tree(source_, settings, mountLog_, planner);
+  tree.UseKeys(*keys_);
+  // Last changed long ago: only their modification times and identities can tell of a change.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const auto dayAgo = now - std::chrono::hours(24);
+  std::filesystem::last_write_time(root, dayAgo);
+  std::filesystem::last_write_time(root / "sub", dayAgo);
+  ShownEntries listed;
+  ASSERT_EQ(tree.List("/", listed), 0);
+  ASSERT_EQ(tree.List("/sub", listed), 0);
+  ShownAttributes attributes;
+  EXPECT_EQ(tree.Attributes("/missing.txt", attributes), -ENOENT);
+  EXPECT_EQ(rootPlans, 1U) << "listed again for a name in a directory that did not change";
+
+  // Another directory of the same time renamed into the place of one listed.
+  WriteEncrypted("other/moved-in.txt.2crypt", "moved in");
+  std::filesystem::last_write_time(root / "other", dayAgo);
+  std::filesystem::rename(root / "sub", root / "away");
+  std::filesystem::rename(root / "other", root / "sub");
+  EXPECT_EQ(tree.Attributes("/sub/moved-in.txt", attributes), 0);
+
+  WriteEncrypted("new.txt.2crypt", "new!");
+  WriteEncrypted("newdir/inner.txt.2crypt", "inner");
+  std::filesystem::rename(root / "old.txt.2crypt", root / "renamed.txt.2crypt");
+  std::filesystem::remove(root / "gone.txt.2crypt");
+  std::filesystem::last_write_time(root, now);
+  ASSERT_EQ(tree.Attributes("/new.txt", attributes), 0);
+  EXPECT_EQ(attributes.Size, 4);
+  EXPECT_EQ(tree.Attributes("/newdir/inner.txt", attributes), 0);
+  std::shared_ptr<OpenedShownFile> file;
+  ASSERT_EQ(tree.Open("/renamed.txt", file), 0);
+  EXPECT_EQ(ReadAll(tree, file), "old");
+  for (const std::string gone : {"/old.txt", "/gone.txt"}) {
+    EXPECT_EQ(tree.Attributes(gone, attributes), -ENOENT) << gone;
+    EXPECT_EQ(tree.Open(gone, file), -ENOENT) << gone;
+  }
+  // A name added within the tick of the directory's time as listed leaves that time as it was.
+  WriteEncrypted("same-tick.txt.2crypt", "same tick");
+  std::filesystem::last_write_time(root, now);
+  EXPECT_EQ(tree.Attributes("/same-tick.txt", attributes), 0);
 }
 
 // A file the tree cannot take whole shows as empty, every time its length is asked, in a listing
