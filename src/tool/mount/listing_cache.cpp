@@ -61,8 +61,8 @@ std::string EmptyDirectoryHint(const std::string& sourcePath, const HiddenCounts
 
 }  // namespace
 
-ListingCache::ListingCache(int source, DirectoryPlanner planner, MountLog& log)
-    : source_(source), planner_(std::move(planner)), log_(log) {}
+ListingCache::ListingCache(int source, DirectoryPlanner planner, MountLog& log, bool everyVersion)
+    : source_(source), planner_(std::move(planner)), log_(log), everyVersion_(everyVersion) {}
 
 int ListingCache::Entries(const std::string& sourcePath, bool fresh, SharedShownEntries& entries) {
   std::vector<std::string> reported;
@@ -92,7 +92,11 @@ int ListingCache::Entries(const std::string& sourcePath, bool fresh, SharedShown
         listing.LeftOut.push_back(name);
         hidden.Versions += verdict == EntryVerdict::SkippedVersion ? 1 : 0;
         hidden.Incomplete += verdict == EntryVerdict::SkippedIncomplete ? 1 : 0;
-        if (std::find(reported.begin(), reported.end(), name) == reported.end())
+        if (std::find(reported.begin(), reported.end(), name) != reported.end())
+          return;
+        if (verdict == EntryVerdict::SkippedVersion && !everyVersion_)
+          ++countedVersions_;
+        else
           log_.Note("left out " + JoinSource(sourcePath, name) + ": " + reason);
       }));
   // A file manager shows an empty folder without a word: the log says what it holds instead.

@@ -4,9 +4,11 @@
 // looked at). Bounded: the least recently used
 // listings go, and are planned again when needed. Every entry left out is logged with its reason
 // when its directory is first planned, and again only when it is new, so that listing a directory
-// over and over does not fill the log; a directory that shows nothing says why.
+// over and over does not fill the log; a directory that shows nothing says why. Earlier versions,
+// which every backup holds many of, are only counted unless each is asked for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,8 +32,9 @@ using SharedShownEntries = std::shared_ptr<const std::vector<ShownEntry>>;
 
 class ListingCache {
  public:
-  // source: an open directory handle, the caller's, which must outlive the cache.
-  ListingCache(int source, DirectoryPlanner planner, MountLog& log);
+  // source: an open directory handle, the caller's, which must outlive the cache. everyVersion:
+  // earlier versions left out are logged one by one, not counted.
+  ListingCache(int source, DirectoryPlanner planner, MountLog& log, bool everyVersion);
 
   // The entries of the directory at sourcePath ("" for the source), planned afresh when fresh or
   // not kept; 0 or a negated error number. Raises what the planner raises.
@@ -41,6 +44,8 @@ class ListingCache {
   // enough that a change after the listing would have moved it. For a name not found among the
   // kept entries, so that one added or renamed since is found.
   int CurrentEntries(const std::string& sourcePath, SharedShownEntries& entries);
+  // The earlier versions left out and counted, not logged, since the last call.
+  std::size_t TakeCountedVersions() { return countedVersions_.exchange(0); }
 
  private:
   struct Listing {
@@ -57,6 +62,8 @@ class ListingCache {
   const int source_;
   const DirectoryPlanner planner_;
   MountLog& log_;
+  const bool everyVersion_;
+  std::atomic<std::size_t> countedVersions_{0};
   std::mutex mutex_;  // guards what follows
   std::map<std::string, Listing> listings_;
   std::size_t cachedEntries_ = 0;

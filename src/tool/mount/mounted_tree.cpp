@@ -95,7 +95,7 @@ MountedTree::MountedTree(int source, ShowSettings settings, MountLog& log, Direc
     : source_(source),
       settings_(settings),
       log_(log),
-      listings_(source, std::move(planner), log),
+      listings_(source, std::move(planner), log, settings.Verbose),
       pieces_(PlanMountThreads().ReadAhead),
       prepared_(PlanMountThreads().ListingsAhead, [this](const std::string& sourcePath,
                                                          ShownListing& listing) {
@@ -586,6 +586,16 @@ std::vector<std::pair<std::string, EncryptionMethod>> MountedTree::SampleEncrypt
                HoldsWholeBlocks(directory, entry))
         sample.emplace_back(JoinSource(directory, entry.SourceName), entry.Method);
     }
+  }
+  if (const std::size_t versions = listings_.TakeCountedVersions(); versions > 0) {
+    log_.Note("left out " + std::to_string(versions) +
+              (versions == 1 ? " earlier version" : " earlier versions") +
+              " in the directories read so far: " +
+              (settings_.Versions == VersionChoice::Current
+                   ? "--versions latest shows the newest of a file without a current copy, "
+                     "--versions all every version"
+                   : "--versions all shows them") +
+              "; --verbose names each");
   }
   return sample;
 }

@@ -31,6 +31,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // errno of opening a mounted name with flags; 0 when it opened.
 int OpenError(const std::string& path, int flags) {
@@ -588,7 +589,8 @@ TEST_F(MountTest, ANameThatDecodesToNothingIsLeftOutAndTheMountGoesOn) {
 }
 
 // An incomplete transfer is left out as a restore leaves it out, with the option that shows it;
-// a folder that shows nothing because all it holds are versions says so in the log.
+// a folder that shows nothing because all it holds are versions says so in the log. Versions are
+// counted in one line before the pass phrase is asked for, and named one by one with --verbose.
 TEST_F(MountTest, IncompleteTransfersAndVersionsAreLeftOutWithTheOptionThatShowsThem) {
   WriteEncrypted("part.bin.s5000.incomplete.2crypt", EncryptionMethod::kRijndael, "cut sh");
   WriteEncrypted("whole.bin.2crypt", EncryptionMethod::kRijndael, "whole");
@@ -602,6 +604,14 @@ TEST_F(MountTest, IncompleteTransfersAndVersionsAreLeftOutWithTheOptionThatShows
               HasSubstr("left out part.bin.s5000.incomplete.2crypt: an incomplete transfer"));
   EXPECT_THAT(Log(), HasSubstr("old shows no file: 2 files there exist only as earlier versions "
                                "(--versions latest"));
+  EXPECT_THAT(Log(), HasSubstr("left out 2 earlier versions in the directories read so far: "
+                               "--versions latest shows"));
+  EXPECT_THAT(Log(), Not(HasSubstr("left out old/a.d20240101-t000000.txt.2crypt")));
+
+  Mount({"--verbose"});
+  EXPECT_EQ(Unmount(), 0);
+  EXPECT_THAT(Log(), HasSubstr("left out old/a.d20240101-t000000.txt.2crypt: the newest version"));
+  EXPECT_THAT(Log(), Not(HasSubstr("earlier versions in the directories read so far")));
 
   Mount({"--include-incomplete", "--versions", "latest"});
   EXPECT_THAT(Listing(), ElementsAre("old", "part.bin", "whole.bin"));

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -132,6 +133,34 @@ TEST_F(MountedTreeTest, EveryCopyOfAFileIsListedAndReadableWhateverTheMountShows
   EXPECT_EQ(ReadAll(tree, file), "february");
   EXPECT_EQ(tree.OpenVersion("/notes.txt", "other.txt", file), -ENOENT);
   EXPECT_EQ(tree.Versions("/", versions), -EINVAL);
+}
+
+// Earlier versions are routine in a backup: those of the directories read before the pass phrase is
+// asked for are counted in one line, not named one line each, unless each is asked for; whatever
+// else is left out is named all the same.
+TEST_F(MountedTreeTest, EarlierVersionsLeftOutAreCountedInOneLineUnlessEachIsAskedFor) {
+  WriteEncrypted("notes/notes.txt.2crypt", "current");
+  for (int second = 10; second < 50; ++second) {
+    WriteEncrypted("notes/notes.d20240101-t1200" + std::to_string(second) + ".txt.2crypt",
+                   "earlier");
+  }
+  WriteEncrypted("part.bin.s9.incomplete.2crypt", "cut");
+  const auto countLines = [&](const std::string& text) {
+    return std::count_if(log_.begin(), log_.end(),
+                         [&](const std::string& line) { return line.find(text) != line.npos; });
+  };
+  for (const bool every : {false, true}) {
+    SCOPED_TRACE(every);
+    log_.clear();
+    ShowSettings settings;
+    settings.Verbose = every;
+    MountedTree tree(source_, settings, mountLog_);
+    EXPECT_EQ(tree.SampleEncryptedFiles(64).size(), 1U);
+    EXPECT_EQ(countLines(": an earlier version"), every ? 40 : 0);
+    EXPECT_EQ(countLines("left out 40 earlier versions in the directories read so far"),
+              every ? 0 : 1);
+    EXPECT_EQ(countLines("left out part.bin.s9.incomplete.2crypt: an incomplete transfer"), 1);
+  }
 }
 
 // A backup written to while it is looked at: a name added or renamed into a directory after it was
