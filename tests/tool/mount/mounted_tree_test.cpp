@@ -221,6 +221,35 @@ TEST_F(MountedTreeTest, NamesAddedRenamedOrRemovedAfterAListingAreFoundOrGoneAtO
   EXPECT_EQ(tree.Attributes("/same-tick.txt", attributes), 0);
 }
 
+// An entry replaced below the source since its directory was listed, by what the tree does not
+// show there, is gone: not an error of the system's (ELOOP, ENOTDIR), nor shown with what replaced
+// it.
+TEST_F(MountedTreeTest, AnEntryReplacedByALinkOrADirectoryByAFileSinceListedIsGone) {
+  const std::filesystem::path root = scratch_.Path() / "source";
+  WriteEncrypted("a.txt.2crypt", "a");
+  WriteEncrypted("b.txt.2crypt", "b");
+  WriteEncrypted("sub/x.txt.2crypt", "x");
+  MountedTree tree(source_, ShowSettings{}, mountLog_);
+  tree.UseKeys(*keys_);
+  ShownEntries listed;
+  ASSERT_EQ(tree.List("/", listed), 0);
+  ASSERT_EQ(tree.List("/sub", listed), 0);
+  std::filesystem::remove(root / "a.txt.2crypt");
+  std::filesystem::create_symlink("b.txt.2crypt", root / "a.txt.2crypt");
+  std::filesystem::remove_all(root / "sub");
+  WriteFileBytes((root / "sub").string(), std::string(1000, 's'));
+  ShownAttributes attributes;
+  std::shared_ptr<OpenedShownFile> file;
+  for (const std::string path : {"/a.txt", "/sub", "/sub/x.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(tree.Attributes(path, attributes), -ENOENT) << "size " << attributes.Size;
+    if (path != "/sub") {
+      EXPECT_EQ(tree.Open(path, file), -ENOENT);
+    }
+  }
+  EXPECT_EQ(tree.List("/sub", listed), -ENOENT);
+}
+
 // A file the tree cannot take whole shows as empty, every time its length is asked, in a listing
 // as in a look-up, and does not open: its length would otherwise promise bytes that no read gives,
 // or a file still being written would pass for a whole one of fewer blocks.
