@@ -183,6 +183,13 @@ BackupEntry DescribeBackupName(std::string_view name, FileKind kind, VersionChoi
     Skip(entry, EntryVerdict::RefusedDecodesToNothing, "the name decodes to nothing");
     return entry;
   }
+  if (decoded.PlainName == u"." || decoded.PlainName == u"..") {
+    // "." and ".." name the directory itself and its parent, never a file of their own.
+    Skip(entry, EntryVerdict::RefusedDecodesToNothing,
+         "the name decodes to \"" + NarrowSystemText(decoded.PlainName) +
+             "\", which names a directory, not a file");
+    return entry;
+  }
   // Only the file's own name says that it holds an archive: a directory's name is no part of the
   // file, and a backup keeps its names however its root is spelled.
   entry.Archive = MarksArchive(name);

@@ -588,6 +588,23 @@ TEST_F(MountTest, ANameThatDecodesToNothingIsLeftOutAndTheMountGoesOn) {
   EXPECT_THAT(Log(), HasSubstr("left out z/y/.2crypt: the name decodes to nothing"));
 }
 
+// Names that decode to "." or ".." would name the directory itself or its parent: left out and
+// logged like every other name the mount cannot show, whichever method encrypted them.
+TEST_F(MountTest, NamesThatDecodeToADotOrTwoDotsAreLeftOutAndLogged) {
+  WriteEncrypted("..1crypt", EncryptionMethod::kTripleDes, "one dot");
+  WriteEncrypted("..2crypt", EncryptionMethod::kRijndael, "one dot");
+  WriteEncrypted("...2crypt", EncryptionMethod::kRijndael, "two dots");
+  WriteEncrypted("sub/..2crypt", EncryptionMethod::kRijndael, "one dot below");
+  WriteEncrypted("kept.txt.2crypt", EncryptionMethod::kRijndael, "kept");
+  Mount();
+  EXPECT_THAT(Listing(), ElementsAre("kept.txt", "sub"));
+  EXPECT_THAT(Listing("sub"), ElementsAre());
+  EXPECT_EQ(ReadFileBytes(MountedOf("kept.txt")), "kept");
+  EXPECT_EQ(Unmount(), 0);
+  for (const std::string name : {"..1crypt", "..2crypt", "...2crypt", "sub/..2crypt"})
+    EXPECT_THAT(Log(), HasSubstr("left out " + name + ": the name decodes to \"")) << name;
+}
+
 // An incomplete transfer is left out as a restore leaves it out, with the option that shows it;
 // a folder that shows nothing because all it holds are versions says so in the log. Versions are
 // counted in one line before the pass phrase is asked for, and named one by one with --verbose.
