@@ -54,8 +54,11 @@ void EcbPlainReader::ReadExactAt(int64_t offset, uint8_t* buffer, int64_t count)
 int64_t EcbPlainReader::PlainLength() {
   if (plainLength_ >= 0)
     return plainLength_;
-  blocks_ = input_.Size() / blockSize_;
-  if (blocks_ < 1)
+  // An input that ends inside a block (a file still being written) is truncated: its last whole
+  // block is not its final block.
+  const int64_t size = input_.Size();
+  blocks_ = size / blockSize_;
+  if (blocks_ < 1 || size % blockSize_ != 0)
     throw ETruncatedStream();
   ReadExactAt((blocks_ - 1) * blockSize_, finalCipher_, blockSize_);
   uint8_t final[kLargestBlock];

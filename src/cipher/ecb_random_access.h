@@ -1,7 +1,7 @@
 // The plain text of an ECB stream read at any offset, from an input that can be read at any offset:
 // in ECB every block decrypts alone, so a range costs only the blocks it touches, and the plain
-// length comes from the final block alone. Bytes after the last whole block are ignored, as the
-// stream reader ignores them.
+// length comes from the final block alone. An input is whole blocks: one that ends inside a block
+// is truncated, as decrypt and verify call it.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +43,8 @@ class EcbPlainReader {
   EcbPlainReader& operator=(const EcbPlainReader&) = delete;
 
   // The plain length, from the final block (read on first use and remembered). Raises
-  // ETruncatedStream for an input shorter than one block, EFinalBlockRejected when the final block
-  // fails the check, and the input's own errors.
+  // ETruncatedStream for an input shorter than one block or not a whole number of blocks,
+  // EFinalBlockRejected when the final block fails the check, and the input's own errors.
   int64_t PlainLength();
 
   // The final block as it is stored (encrypted), after PlainLength: equal stored final blocks

@@ -305,15 +305,19 @@ TEST_P(EcbRandomAccess, AnyRangeDecryptsOnlyTheBlocksItTouches) {
   }
 }
 
-TEST_P(EcbRandomAccess, AFinalBlockThatFailsTheCheckOrNoBlockAtAllIsRefused) {
+TEST_P(EcbRandomAccess, AFinalBlockThatFailsTheCheckOrALengthOfNoWholeBlocksIsRefused) {
   const auto cipher = MakeCipherFor(GetParam(), kKey, false);
   uint8_t otherKey[32];
   for (int i = 0; i < 32; ++i)
     otherKey[i] = static_cast<uint8_t>(kKey[i] ^ 0x5A);
   const auto wrong = MakeCipherFor(GetParam(), otherKey, false);
   std::string stored = Stored("some plain text");
-  {
-    CountingInput input(stored.substr(0, static_cast<size_t>(B() - 1)));
+  // Less than a block, and whole blocks with part of another after them: a file still being
+  // written is truncated, not a whole file of fewer blocks.
+  for (const std::string& truncated :
+       {stored.substr(0, static_cast<size_t>(B() - 1)), stored + "7 bytes"}) {
+    SCOPED_TRACE(truncated.size());
+    CountingInput input(truncated);
     EcbPlainReader reader(input, *cipher, FinalBlockCheck::kTailCount);
     EXPECT_THROW(reader.PlainLength(), ETruncatedStream);
   }

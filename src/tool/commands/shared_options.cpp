@@ -175,6 +175,9 @@ void AddShowOptions(CLI::App& command, ShowSettings& settings) {
   command.add_flag("--include-incomplete", settings.IncludeIncomplete,
                    "also show the incomplete transfers (files the synchronizer had not finished "
                    "copying; they may be cut short)");
+  command.add_flag("--verbose", settings.Verbose,
+                   "log every entry left out with its reason, each earlier version too (else "
+                   "earlier versions are counted)");
 }
 
 void AddMethodOption(CLI::App& command, EncryptionMethod& method, const char* text) {

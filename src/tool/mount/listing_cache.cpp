@@ -1,6 +1,8 @@
 #include "tool/mount/listing_cache.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "tool/mount/mount_paths.h"
 
@@ -10,6 +12,24 @@ namespace {
 // Bounds on what the cache keeps, so that browsing a huge backup keeps memory flat.
 constexpr std::size_t kCachedListings = 4096;
 constexpr std::size_t kCachedListingEntries = 100000;
+
+// File systems keep times in ticks of up to a few milliseconds (seconds on some): a change made
+// within this much of a directory's last one may leave its modification time as it was.
+constexpr auto kTimeTick = std::chrono::seconds(2);
+
+// Whether the directory changed so recently that a change after now could leave its time as it is.
+bool ChangedRecently(const FileStatus& directory) {
+  const auto modified = std::chrono::seconds(directory.ModificationSeconds) +
+                        std::chrono::nanoseconds(directory.ModificationNanoseconds);
+  // A time ahead of the clock counts as recent too.
+  return std::chrono::system_clock::now().time_since_epoch() < modified + kTimeTick;
+}
+
+bool SameDirectoryUnchanged(const FileStatus& listed, const FileStatus& now) {
+  return now.Error == 0 && now.IsSameFileAs(listed) &&
+         now.ModificationSeconds == listed.ModificationSeconds &&
+         now.ModificationNanoseconds == listed.ModificationNanoseconds;
+}
 
 // What a directory that shows nothing holds instead, and the option that shows it.
 struct HiddenCounts {
@@ -41,8 +61,8 @@ std::string EmptyDirectoryHint(const std::string& sourcePath, const HiddenCounts
 
 }  // namespace
 
-ListingCache::ListingCache(int source, DirectoryPlanner planner, MountLog& log)
-    : source_(source), planner_(std::move(planner)), log_(log) {}
+ListingCache::ListingCache(int source, DirectoryPlanner planner, MountLog& log, bool everyVersion)
+    : source_(source), planner_(std::move(planner)), log_(log), everyVersion_(everyVersion) {}
 
 int ListingCache::Entries(const std::string& sourcePath, bool fresh, SharedShownEntries& entries) {
   std::vector<std::string> reported;
@@ -61,17 +81,22 @@ int ListingCache::Entries(const std::string& sourcePath, bool fresh, SharedShown
     }
   }
   std::vector<DirectoryEntry> listed;
-  const int error = ListSourceDirectory(source_, sourcePath, listed);
+  Listing listing;
+  const int error = ListSourceDirectory(source_, sourcePath, listed, &listing.Directory);
   if (error != 0)
     return MountFailure(error);
-  Listing listing;
+  listing.ChangedRecently = ChangedRecently(listing.Directory);
   HiddenCounts hidden;
   listing.Entries = std::make_shared<const std::vector<ShownEntry>>(planner_(
       listed, [&](const std::string& name, EntryVerdict verdict, const std::string& reason) {
         listing.LeftOut.push_back(name);
         hidden.Versions += verdict == EntryVerdict::SkippedVersion ? 1 : 0;
         hidden.Incomplete += verdict == EntryVerdict::SkippedIncomplete ? 1 : 0;
-        if (std::find(reported.begin(), reported.end(), name) == reported.end())
+        if (std::find(reported.begin(), reported.end(), name) != reported.end())
+          return;
+        if (verdict == EntryVerdict::SkippedVersion && !everyVersion_)
+          ++countedVersions_;
+        else
           log_.Note("left out " + JoinSource(sourcePath, name) + ": " + reason);
       }));
   // A file manager shows an empty folder without a word: the log says what it holds instead.
@@ -90,6 +115,19 @@ int ListingCache::Entries(const std::string& sourcePath, bool fresh, SharedShown
   kept = std::move(listing);
   Trim(sourcePath);
   return 0;
+}
+
+int ListingCache::CurrentEntries(const std::string& sourcePath, SharedShownEntries& entries) {
+  std::optional<FileStatus> listed;  // nothing when the kept entries cannot be trusted
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = listings_.find(sourcePath);
+    if (found != listings_.end() && !found->second.ChangedRecently)
+      listed = found->second.Directory;
+  }
+  const bool current =
+      listed && SameDirectoryUnchanged(*listed, StatusOfEntryBelow(source_, sourcePath));
+  return Entries(sourcePath, !current, entries);
 }
 
 void ListingCache::Trim(const std::string& keep) {

@@ -31,10 +31,12 @@ bool SameState(const FileStatus& a, const FileStatus& b) {
 }
 
 int ListSourceDirectory(int source, const std::string& sourcePath,
-                        std::vector<DirectoryEntry>& entries) {
+                        std::vector<DirectoryEntry>& entries, FileStatus* state) {
   const OpenedFile directory = OpenDirectoryBelow(source, sourcePath);
   if (directory.handle < 0)
     return directory.error;
+  if (state != nullptr)
+    *state = StatusOfHandle(directory.handle);
   DirectoryListing listing = ListOpenDirectory(directory.handle);
   CloseFile(directory.handle);
   if (listing.Error != 0)

@@ -21,9 +21,10 @@ std::string JoinSource(const std::string& directory, const std::string& name);
 std::string ParentOfSource(const std::string& sourcePath);
 
 // Lists the directory sourcePath below the open source: kinds and inodes alone, so that the status
-// of each entry is read where it is needed, once. Returns 0 or the system's error code.
+// of each entry is read where it is needed, once. Returns 0 or the system's error code. state, when
+// given, receives the directory's status as it was before its entries were read.
 int ListSourceDirectory(int source, const std::string& sourcePath,
-                        std::vector<DirectoryEntry>& entries);
+                        std::vector<DirectoryEntry>& entries, FileStatus* state = nullptr);
 
 // Whether two states of a file are the same: identity, size and modification time.
 bool SameState(const FileStatus& a, const FileStatus& b);

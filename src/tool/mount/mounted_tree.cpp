@@ -95,7 +95,7 @@ MountedTree::MountedTree(int source, ShowSettings settings, MountLog& log, Direc
     : source_(source),
       settings_(settings),
       log_(log),
-      listings_(source, std::move(planner), log),
+      listings_(source, std::move(planner), log, settings.Verbose),
       pieces_(PlanMountThreads().ReadAhead),
       prepared_(PlanMountThreads().ListingsAhead, [this](const std::string& sourcePath,
                                                          ShownListing& listing) {
@@ -136,7 +136,15 @@ int MountedTree::Resolve(std::string_view path, Resolved& resolved) {
     SharedShownEntries entries;
     if (const int error = listings_.Entries(resolved.SourcePath, false, entries); error != 0)
       return error;
-    const ShownEntry* entry = FindShownEntry(*entries, path.substr(position, end - position));
+    const std::string_view name = path.substr(position, end - position);
+    const ShownEntry* entry = FindShownEntry(*entries, name);
+    if (entry == nullptr) {
+      // Added or renamed since the directory was listed, perhaps: the backup may be written to
+      // while it is looked at.
+      if (const int error = listings_.CurrentEntries(resolved.SourcePath, entries); error != 0)
+        return error;
+      entry = FindShownEntry(*entries, name);
+    }
     if (entry == nullptr)
       return -ENOENT;
     resolved.SourcePath = JoinSource(resolved.SourcePath, entry->SourceName);
@@ -581,6 +589,16 @@ std::vector<std::pair<std::string, EncryptionMethod>> MountedTree::SampleEncrypt
                HoldsWholeBlocks(directory, entry))
         sample.emplace_back(JoinSource(directory, entry.SourceName), entry.Method);
     }
+  }
+  if (const std::size_t versions = listings_.TakeCountedVersions(); versions > 0) {
+    log_.Note("left out " + std::to_string(versions) +
+              (versions == 1 ? " earlier version" : " earlier versions") +
+              " in the directories read so far: " +
+              (settings_.Versions == VersionChoice::Current
+                   ? "--versions latest shows the newest of a file without a current copy, "
+                     "--versions all every version"
+                   : "--versions all shows them") +
+              "; --verbose names each");
   }
   return sample;
 }

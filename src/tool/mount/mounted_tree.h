@@ -90,7 +90,8 @@ class MountedTree {
 
   // Up to limit encrypted files as shown, directories in breadth-first order: the source-relative
   // path and the method of each, for trying the pass phrase before mounting. Only files of whole
-  // blocks are taken, since an empty or truncated file cannot tell a wrong pass phrase.
+  // blocks are taken, since an empty or truncated file cannot tell a wrong pass phrase. The
+  // earlier versions the directories looked into leave out are logged in one line, as a count.
   std::vector<std::pair<std::string, EncryptionMethod>> SampleEncryptedFiles(std::size_t limit);
 
  private:

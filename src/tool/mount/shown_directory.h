@@ -20,6 +20,9 @@ struct ShowSettings {
   VersionChoice Versions = VersionChoice::Current;
   bool ShowPlain = false;
   bool IncludeIncomplete = false;
+  // Every entry left out is logged with its reason, each earlier version too: else earlier
+  // versions, which every backup holds many of, are only counted.
+  bool Verbose = false;
 };
 
 enum class ShownKind { Directory, EncryptedFile, PlainFile };

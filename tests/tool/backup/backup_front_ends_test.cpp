@@ -98,8 +98,10 @@ TEST(BackupFrontEnds, AMountShowsWhatTheModelTakesAndLogsEveryEntryLeftOut) {
     std::vector<std::string> log;
     MountLog mountLog([&](const std::string& line) { log.push_back(line); });
     {
+      // Asked to name every entry it leaves out, earlier versions too.
       MountedTree tree(source.handle,
-                       {test.Choices.Versions, false, test.Choices.IncludeIncomplete}, mountLog);
+                       {test.Choices.Versions, false, test.Choices.IncludeIncomplete, true},
+                       mountLog);
       tree.UseKeys(*keys);
       ShownEntries shown;
       ASSERT_EQ(tree.List("/", shown), 0);

@@ -31,6 +31,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // errno of opening a mounted name with flags; 0 when it opened.
 int OpenError(const std::string& path, int flags) {
@@ -608,8 +609,26 @@ TEST_F(MountTest, ANameThatDecodesToNothingIsLeftOutAndTheMountGoesOn) {
   EXPECT_THAT(Log(), HasSubstr("left out z/y/.2crypt: the name decodes to nothing"));
 }
 
+// Names that decode to "." or ".." would name the directory itself or its parent: left out and
+// logged like every other name the mount cannot show, whichever method encrypted them.
+TEST_F(MountTest, NamesThatDecodeToADotOrTwoDotsAreLeftOutAndLogged) {
+  WriteEncrypted("..1crypt", EncryptionMethod::kTripleDes, "one dot");
+  WriteEncrypted("..2crypt", EncryptionMethod::kRijndael, "one dot");
+  WriteEncrypted("...2crypt", EncryptionMethod::kRijndael, "two dots");
+  WriteEncrypted("sub/..2crypt", EncryptionMethod::kRijndael, "one dot below");
+  WriteEncrypted("kept.txt.2crypt", EncryptionMethod::kRijndael, "kept");
+  Mount();
+  EXPECT_THAT(Listing(), ElementsAre("kept.txt", "sub"));
+  EXPECT_THAT(Listing("sub"), ElementsAre());
+  EXPECT_EQ(ReadFileBytes(MountedOf("kept.txt")), "kept");
+  EXPECT_EQ(Unmount(), 0);
+  for (const std::string name : {"..1crypt", "..2crypt", "...2crypt", "sub/..2crypt"})
+    EXPECT_THAT(Log(), HasSubstr("left out " + name + ": the name decodes to \"")) << name;
+}
+
 // An incomplete transfer is left out as a restore leaves it out, with the option that shows it;
-// a folder that shows nothing because all it holds are versions says so in the log.
+// a folder that shows nothing because all it holds are versions says so in the log. Versions are
+// counted in one line before the pass phrase is asked for, and named one by one with --verbose.
 TEST_F(MountTest, IncompleteTransfersAndVersionsAreLeftOutWithTheOptionThatShowsThem) {
   WriteEncrypted("part.bin.s5000.incomplete.2crypt", EncryptionMethod::kRijndael, "cut sh");
   WriteEncrypted("whole.bin.2crypt", EncryptionMethod::kRijndael, "whole");
@@ -623,6 +642,14 @@ TEST_F(MountTest, IncompleteTransfersAndVersionsAreLeftOutWithTheOptionThatShows
               HasSubstr("left out part.bin.s5000.incomplete.2crypt: an incomplete transfer"));
   EXPECT_THAT(Log(), HasSubstr("old shows no file: 2 files there exist only as earlier versions "
                                "(--versions latest"));
+  EXPECT_THAT(Log(), HasSubstr("left out 2 earlier versions in the directories read so far: "
+                               "--versions latest shows"));
+  EXPECT_THAT(Log(), Not(HasSubstr("left out old/a.d20240101-t000000.txt.2crypt")));
+
+  Mount({"--verbose"});
+  EXPECT_EQ(Unmount(), 0);
+  EXPECT_THAT(Log(), HasSubstr("left out old/a.d20240101-t000000.txt.2crypt: the newest version"));
+  EXPECT_THAT(Log(), Not(HasSubstr("earlier versions in the directories read so far")));
 
   Mount({"--include-incomplete", "--versions", "latest"});
   EXPECT_THAT(Listing(), ElementsAre("old", "part.bin", "whole.bin"));
@@ -679,6 +706,19 @@ TEST_F(MountTest, ChangesBelowTheSourceShowOnceListedAgainAndAVanishedSourceFail
   std::filesystem::remove_all(PathOf("source"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_THAT(Listing(), ElementsAre());
+  EXPECT_EQ(Unmount(), 0);
+}
+
+// A backup written to while it is mounted: a file or directory added after its directory was listed
+// reads by its name at once, without a listing of the directory first.
+TEST_F(MountTest, ANameAddedAfterItsDirectoryWasListedReadsWithoutListingAgain) {
+  WriteEncrypted("old.txt.2crypt", EncryptionMethod::kRijndael, "old");
+  Mount();
+  EXPECT_THAT(Listing(), ElementsAre("old.txt"));
+  WriteEncrypted("new.txt.2crypt", EncryptionMethod::kRijndael, "new");
+  WriteEncrypted("dir/inner.txt.2crypt", EncryptionMethod::kRijndael, "inner");
+  EXPECT_EQ(ReadFileBytes(MountedOf("new.txt")), "new");
+  EXPECT_EQ(ReadFileBytes(MountedOf("dir/inner.txt")), "inner");
   EXPECT_EQ(Unmount(), 0);
 }
 
