@@ -34,4 +34,14 @@ std::string JoinPath(std::string_view directory, std::string_view name, PathStyl
   return joined.append(name);
 }
 
+std::string JoinRelativePath(std::string_view directory, std::string_view relative,
+                             PathStyle style) {
+  std::string native(relative);
+  for (char& c : native) {
+    if (c == '/')
+      c = SeparatorOf(style);
+  }
+  return JoinPath(directory, native, style);
+}
+
 }  // namespace ostrel

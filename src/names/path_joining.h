@@ -20,4 +20,10 @@ std::string ParentOf(std::string_view path, PathStyle style = kHostPathStyle);
 std::string JoinPath(std::string_view directory, std::string_view name,
                      PathStyle style = kHostPathStyle);
 
+// A path below a tree is kept with "/" between its names whatever the system, so that selection
+// patterns and reports read alike everywhere; placed under a directory of the system, it takes
+// the system's separator throughout (no "Z:\restored\a/b\c.txt").
+std::string JoinRelativePath(std::string_view directory, std::string_view relative,
+                             PathStyle style = kHostPathStyle);
+
 }  // namespace ostrel

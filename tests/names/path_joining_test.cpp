@@ -35,5 +35,15 @@ TEST(PathJoining, JoinsWithExactlyOneSeparator) {
   EXPECT_EQ(JoinPath("C:\\d", "a", PathStyle::Windows), "C:\\d\\a");
 }
 
+// A path below a tree keeps "/" for patterns and reports; under a Windows directory every
+// separator becomes the system's, so a message never names "Z:\restored\a/b\c.txt".
+TEST(PathJoining, RelativePathsTakeTheSystemsSeparator) {
+  EXPECT_EQ(JoinRelativePath("Z:\\restored", "Проекты/код", PathStyle::Windows),
+            "Z:\\restored\\Проекты\\код");
+  EXPECT_EQ(JoinRelativePath("out", "a/b", PathStyle::Posix), "out/a/b");
+  EXPECT_EQ(JoinRelativePath("out", "", PathStyle::Windows), "out");
+  EXPECT_EQ(JoinRelativePath("", "a/b", PathStyle::Windows), "a\\b");
+}
+
 }  // namespace
 }  // namespace ostrel

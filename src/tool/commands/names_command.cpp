@@ -79,7 +79,7 @@ std::vector<NameToDescribe> NamesToDescribe(const NamesOptions& options, bool& f
     };
     visitor.Unreadable = [&](const std::string& relative, int error) {
       (void)std::fprintf(stderr, "ostrel: %s: %s\n",
-                         EscapeControlCharacters(JoinPath(path, relative)).c_str(),
+                         EscapeControlCharacters(JoinRelativePath(path, relative)).c_str(),
                          SystemErrorText(error).c_str());
       failed = true;
     };

@@ -1,5 +1,6 @@
 #include "tool/restore/work_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "errors/exceptions.h"
@@ -8,6 +9,7 @@
 #include "platform/error_text.h"
 #include "platform/file_status.h"
 #include "platform/physical_directory.h"
+#include "platform/storable_name.h"
 #include "platform/text_conversion.h"
 #include "tool/backup/backup_directory.h"
 #include "tool/backup/path_patterns.h"
@@ -89,7 +91,7 @@ class WorkCollector {
         claimed_.clear();
     };
     visitor.Unreadable = [&](const std::string& relative, int error) {
-      Fail(JoinPath(root, relative), SystemErrorText(error));
+      Fail(JoinRelativePath(root, relative), SystemErrorText(error));
     };
     visitor.BeforeEntering = beforeEntering_;
     WalkTree(root, visitor);
@@ -290,15 +292,42 @@ class WorkCollector {
     if (options_.OutputDirectory) {
       item.OutputRoot = *options_.OutputDirectory;
       item.OutputBelowRoot = relativeDirectory;
-      item.Output = JoinPath(JoinPath(item.OutputRoot, relativeDirectory), FileNameOf(besideInput));
+      item.Output =
+          JoinPath(JoinRelativePath(item.OutputRoot, relativeDirectory), FileNameOf(besideInput));
+      RefuseNameTheSystemCannotHold(item, relativeDirectory + "/" + FileNameOf(besideInput));
       return;
     }
     item.Output = besideInput;
     item.OutputRoot = ParentOf(besideInput);
-    const std::string below = "/" + relativeDirectory;
+    const std::string below = JoinRelativePath("", "/" + relativeDirectory);
     if (!relativeDirectory.empty() && item.OutputRoot.ends_with(below)) {
       item.OutputRoot.resize(item.OutputRoot.size() - below.size());
       item.OutputBelowRoot = relativeDirectory;
+    }
+    RefuseNameTheSystemCannotHold(item, FileNameOf(besideInput));
+  }
+
+  // A backup made on another system may name a file or directory that this one cannot hold
+  // ("question?.txt" on Windows): the file fails with the reason and what to do, before anything
+  // is written, instead of with the system's bare "invalid name" at its rename.
+  static void RefuseNameTheSystemCannotHold(WorkItem& item, std::string_view names) {
+    if (item.State != ItemState::Pending)
+      return;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+      const std::size_t end = std::min(names.find('/', start), names.size());
+      const std::string_view name = names.substr(start, end - start);
+      if (!name.empty()) {
+        const std::string why = WhyNameCannotBeStored(name);
+        if (!why.empty()) {
+          item.State = ItemState::Failed;
+          item.Reason = "cannot be restored as \"" + std::string(name) + "\": " + why +
+                        "; restore it on a system that allows the name, or decrypt it alone to "
+                        "another name (ostrel decrypt - < INPUT > NEW-NAME)";
+          return;
+        }
+      }
+      start = end + 1;
     }
   }
 
