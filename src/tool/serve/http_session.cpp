@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,7 +131,15 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
     parser.body_limit(kRequestBodyLimit);
     boost::beast::error_code error;
     http::read_header(socket, buffer, parser, error);
-    if (!error && parser.get()[http::field::expect] == "100-continue") {
+    if (!error && !parser.is_done() && parser.get()[http::field::expect] == "100-continue") {
+      // The client waits to hear whether to send the body: a request that will be refused is
+      // told so now, and the connection ends, since its body was never sent.
+      if (std::optional<ServedReply> refused = router.Refusal(parser.get())) {
+        refused->Response.keep_alive(false);
+        (void)Send(socket, *refused, log);
+        DrainUnread(socket);
+        break;
+      }
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       boost::asio::write(socket, boost::asio::buffer(kContinue.data(), kContinue.size()), error);
     }

@@ -108,7 +108,11 @@ ServedReply TextReply(const ServedRequest& request, http::status status, const s
   return BodyReply(request, status, text + "\n", "text/plain; charset=utf-8");
 }
 
-ServedReply RequestRouter::Answer(const ServedRequest& request) {
+std::optional<ServedReply> RequestRouter::Refusal(const ServedRequest& request) const {
+  // Two Host fields name two hosts, and one checked while the other is used would let a
+  // rebinding page through: such a request is malformed (RFC 9112, section 3.2).
+  if (request.count(http::field::host) > 1)
+    return TextReply(request, http::status::bad_request, "The request names more than one host.");
   const auto host = request.find(http::field::host);
   if (host == request.end() || !hosts_.Accepts(host->value()))
     return TextReply(request, http::status::forbidden,
@@ -124,6 +128,13 @@ ServedReply RequestRouter::Answer(const ServedRequest& request) {
   if (target.Outcome == RequestTarget::Verdict::kBadPath)
     return TextReply(request, http::status::bad_request,
                      R"(The path has a "." or ".." segment, a NUL byte or a broken escape.)");
+  return std::nullopt;
+}
+
+ServedReply RequestRouter::Answer(const ServedRequest& request) {
+  if (std::optional<ServedReply> refused = Refusal(request))
+    return std::move(*refused);
+  const RequestTarget target = ParseRequestTarget(request.target(), token_);
 
   switch (request.method()) {
     case http::verb::options: {
@@ -207,6 +218,9 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     }
     return AnswerDirectoryPage(request, path);
   }
+  // A path that ends in "/" names a directory; a file of that name is not one.
+  if (target.TrailingSlash)
+    return TextReply(request, http::status::not_found, "No such directory.");
   const FileQuery query = ParseFileQuery(target.Query);
   if (!query.Valid)
     return TextReply(request, http::status::bad_request, "The version's name cannot be read.");

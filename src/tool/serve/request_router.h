@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class RequestRouter {
       : tree_(tree), token_(token), hosts_(hosts) {}
 
   ServedReply Answer(const ServedRequest& request);
+  // The refusal that the checks every request passes first give from its header alone (the Host,
+  // the token, a path that stays inside the tree), or nothing when it passes them: so that a
+  // request is refused before its body is asked for.
+  std::optional<ServedReply> Refusal(const ServedRequest& request) const;
 
  private:
   ServedReply AnswerPropfind(const ServedRequest& request, const std::string& path);

@@ -62,6 +62,39 @@ class ServeProtocolTest(unittest.TestCase):
         response, data = self.request("GET", self.path("a.txt"),
                                       host="localhost:%d" % self.served.port)
         self.assertEqual((response.status, data), (200, TREE["a.txt"]))
+        # A token wrong in its last letter only; no Host at all (HTTP/1.0 may leave it out); two
+        # Host fields, of which a check of one would let the other through.
+        last = "0" if self.served.token[-1] != "0" else "1"
+        response, data = self.request("GET", "/%s/a.txt" % (self.served.token[:-1] + last))
+        self.assertEqual(response.status, 401)
+        get = b"GET " + self.path("a.txt").encode()
+        answer = self.served.raw(get + b" HTTP/1.0\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.0 403 "), answer[:60])
+        for hosts in [[self.served.authority, "evil.example"], [self.served.authority] * 2]:
+            answer = self.served.raw(get + b" HTTP/1.1\r\n" +
+                                     b"".join(b"Host: %s\r\n" % h.encode() for h in hosts) +
+                                     b"Connection: close\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 400 "), (hosts, answer[:60]))
+            self.assertNotIn(b"hello", answer)
+
+    def test_a_request_that_will_be_refused_is_not_invited_to_send_its_body(self):
+        # "Expect: 100-continue" asks whether to send the body: a request for another host or
+        # without the token gets its refusal instead, never a go-ahead.
+        token = self.served.token.encode()
+        for host, path, status in [(b"evil.example", b"/" + token + b"/", b"403"),
+                                   (self.served.authority.encode(), b"/" + b"0" * 40 + b"/", b"401"),
+                                   (self.served.authority.encode(), b"/" + token + b"/%2e%2e/",
+                                    b"400")]:
+            answer = self.served.raw(b"PROPFIND " + path + b" HTTP/1.1\r\nHost: " + host +
+                                     b"\r\nDepth: 1\r\nExpect: 100-continue\r\n"
+                                     b"Content-Length: 20\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 " + status + b" "), (path, answer[:60]))
+            self.assertNotIn(b"100 Continue", answer)
+        answer = self.served.raw(b"PROPFIND /" + token + b"/ HTTP/1.1\r\nHost: " +
+                                 self.served.authority.encode() + b"\r\nDepth: 0\r\n"
+                                 b"Expect: 100-continue\r\nContent-Length: 0\r\n"
+                                 b"Connection: close\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.1 207 "), answer[:60])
 
     def test_paths_never_leave_the_tree(self):
         token = self.served.token.encode()
@@ -122,6 +155,46 @@ class ServeProtocolTest(unittest.TestCase):
         self.assertEqual(response.getheader("Content-Length"), str(length))
         response, data = self.request("GET", self.path("sub/deeper/empty.txt"))
         self.assertEqual((response.status, data), (200, b""))
+        # A file named as a directory is not there.
+        for method in ["GET", "HEAD"]:
+            response, data = self.request(method, self.path("a.txt/"))
+            self.assertEqual(response.status, 404, method)
+            self.assertNotIn(b"hello", data)
+
+    def test_head_then_get_on_one_connection(self):
+        # After a HEAD the next answer starts at once: a body sent after it would be read as the
+        # start of the next answer.
+        for relative, body in [("a.txt", TREE["a.txt"]), ("sub/", b"</html>\n")]:
+            request = b"%s " + self.path(relative).encode() + b" HTTP/1.1\r\nHost: " + \
+                self.served.authority.encode() + b"\r\n%s\r\n"
+            answer = self.served.raw(request % (b"HEAD", b"") +
+                                     request % (b"GET", b"Connection: close\r\n"))
+            head, _, rest = answer.partition(b"\r\n\r\n")
+            self.assertTrue(head.startswith(b"HTTP/1.1 200 "), (relative, head[:60]))
+            self.assertTrue(rest.startswith(b"HTTP/1.1 200 "), (relative, rest[:60]))
+            self.assertTrue(rest.endswith(body), (relative, rest[-60:]))
+
+    def test_every_answer_forbids_keeping_it(self):
+        # Nothing decrypted, and no answer that holds the token, may stay in a cache.
+        cases = [("GET", "a.txt", {}, 200), ("GET", "sub/big.bin", {"Range": "bytes=0-9"}, 206),
+                 ("GET", "a.txt", {"Range": "bytes=99-"}, 416), ("HEAD", "a.txt", {}, 200),
+                 ("GET", "", {}, 200), ("GET", "sub", {}, 301), ("GET", "missing", {}, 404),
+                 ("GET", "report.doc?versions", {}, 200), ("OPTIONS", "", {}, 200),
+                 ("PROPFIND", "", {"Depth": "1"}, 207), ("PROPFIND", "", {}, 403),
+                 ("PUT", "a.txt", {}, 403), ("LOCK", "a.txt", {}, 405),
+                 ("GET", "%2e%2e/x", {}, 400), ("GET", "broken.txt", {}, None)]
+        for method, relative, headers, status in cases:
+            response, _ = self.request(method, self.path(relative), headers=headers,
+                                       body=b"" if method in ("PUT", "LOCK") else None)
+            if status is not None:
+                self.assertEqual(response.status, status, (method, relative))
+            self.assertEqual(response.getheader("Cache-Control"), "no-store", (method, relative))
+        response, _ = self.request("GET", "/nothing/")
+        self.assertEqual((response.status, response.getheader("Cache-Control")), (401, "no-store"))
+        response, _ = self.request("GET", self.path(), host="evil.example")
+        self.assertEqual((response.status, response.getheader("Cache-Control")), (403, "no-store"))
+        answer = self.served.raw(b"GARBAGE\r\n\r\n")
+        self.assertIn(b"Cache-Control: no-store\r\n", answer)
 
     def test_downloads_carry_the_plain_name(self):
         name = "sub/\u00fc \u00df & <x> 100%.txt"
@@ -165,8 +238,10 @@ class ServeProtocolTest(unittest.TestCase):
                          str(len(TREE["sub/big.bin"])))
         self.assertEqual(found[base + "\u00fc \u00df & <x> 100%.txt"].find(DAV + "displayname").text,
                          "\u00fc \u00df & <x> 100%.txt")
-        response, data = self.propfind("sub/big.bin", "0")
-        self.assertEqual(len(ElementTree.fromstring(data).findall(DAV + "response")), 1)
+        for depth in ["0", "1"]:  # a file has nothing below it, at any depth
+            response, data = self.propfind("sub/big.bin", depth)
+            self.assertEqual(response.status, 207, depth)
+            self.assertEqual(len(ElementTree.fromstring(data).findall(DAV + "response")), 1)
 
     def test_propfind_bodies_and_depths(self):
         for depth in ["infinity", None, "2"]:
