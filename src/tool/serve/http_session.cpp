@@ -36,21 +36,30 @@ std::size_t UntilAllIsWritten(const boost::system::error_code& error, std::size_
   return error ? 0 : std::numeric_limits<std::size_t>::max();
 }
 
-bool SendWhole(tcp::socket& socket, ServedResponse& response) {
+// Each write must be taken within the send timeout: a client that stops reading gives up its
+// connection.
+struct Sending {
+  ConnectionWatch& Watch;
+  std::chrono::milliseconds Within;
+};
+
+bool SendWhole(tcp::socket& socket, ServedResponse& response, const Sending& sending) {
   boost::beast::error_code error;
+  sending.Watch.Expect(sending.Within, true);
   http::write(socket, response, error);
+  sending.Watch.Working();
   return !error;
 }
 
 // The answer to a file whose bytes cannot be read before any of them is out; the connection ends
 // after it.
-void SendReadFailure(tcp::socket& socket, unsigned version) {
+void SendReadFailure(tcp::socket& socket, unsigned version, const Sending& sending) {
   ServedRequest request;
   request.version(version);
   request.keep_alive(false);
   ServedReply failed = TextReply(request, http::status::internal_server_error,
                                  "The file cannot be read: it may have changed or be damaged.");
-  (void)SendWhole(socket, failed.Response);
+  (void)SendWhole(socket, failed.Response, sending);
 }
 
 // Writes the header and the file's bytes; false when the connection must end, which is the only
@@ -58,7 +67,7 @@ void SendReadFailure(tcp::socket& socket, unsigned version) {
 // from the tree's pieces to the socket without a copy of their own, and the header goes with the
 // first of them: a small file leaves in one segment, and a file whose first piece does not open
 // still gets an answer that says so.
-bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
+bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending) {
   std::string header = HeaderText(reply.Response.base());
   std::vector<PlainSlice> slices;
   std::vector<boost::asio::const_buffer> buffers;
@@ -78,7 +87,7 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
                  std::to_string(offset) +
                  (answered ? "; answered 500" : "; the connection was closed"));
         if (answered)
-          SendReadFailure(socket, reply.Response.version());
+          SendReadFailure(socket, reply.Response.version(), sending);
         return false;
       }
       offset += read;
@@ -87,7 +96,9 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
     for (const PlainSlice& slice : slices)
       buffers.emplace_back(slice.Piece->data() + slice.Offset, slice.Count);
     boost::beast::error_code error;
+    sending.Watch.Expect(sending.Within, true);
     boost::asio::write(socket, buffers, UntilAllIsWritten, error);
+    sending.Watch.Working();
     if (error)
       return false;
     header.clear();
@@ -96,14 +107,14 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
 }
 
 // Sends the reply; false when the connection must end.
-bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log) {
+bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending) {
   const bool keepAlive = reply.Response.keep_alive();
   bool sent = false;
   if (reply.File) {
-    sent = StreamFile(socket, reply, log);
+    sent = StreamFile(socket, reply, log, sending);
     MountedTree::Close(reply.File);
   } else {
-    sent = SendWhole(socket, reply.Response);
+    sent = SendWhole(socket, reply.Response, sending);
   }
   return sent && keepAlive;
 }
@@ -123,9 +134,14 @@ void DrainUnread(tcp::socket& socket) {
 
 }  // namespace
 
-void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) {
+void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log,
+                     ConnectionWatch& watch, const ConnectionTimeouts& timeouts) {
+  const Sending sending{watch, timeouts.Send};
   boost::beast::flat_buffer buffer;
   for (;;) {
+    // The whole next request, header and body, must arrive in time: a connection left idle, or
+    // fed a byte at a time, is shut when its time is up.
+    watch.Expect(timeouts.Receive);
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kRequestBodyLimit);
@@ -136,7 +152,8 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
       // told so now, and the connection ends, since its body was never sent.
       if (std::optional<ServedReply> refused = router.Refusal(parser.get())) {
         refused->Response.keep_alive(false);
-        (void)Send(socket, *refused, log);
+        (void)Send(socket, *refused, log, sending);
+        watch.Expect(timeouts.Receive);
         DrainUnread(socket);
         break;
       }
@@ -166,10 +183,14 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
                           "The request's header is too large.")
               : TextReply(empty, http::status::bad_request, "The request cannot be read.");
       reply.Response.keep_alive(false);
-      (void)Send(socket, reply, log);
+      (void)Send(socket, reply, log, sending);
+      watch.Expect(timeouts.Receive);
       DrainUnread(socket);
       break;
     }
+    watch.Working();
+    if (!router.Refusal(parser.get()))
+      watch.Trust();
     ServedReply reply;
     try {
       reply = router.Answer(parser.get());
@@ -177,7 +198,7 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
       log.Note(std::string(parser.get().target()) + ": " + failure.what());
       reply = TextReply(parser.get(), http::status::internal_server_error, "The server failed.");
     }
-    if (!Send(socket, reply, log))
+    if (!Send(socket, reply, log, sending))
       break;
   }
   boost::beast::error_code ignored;

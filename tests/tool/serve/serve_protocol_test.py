@@ -311,6 +311,77 @@ class ServeProtocolTest(unittest.TestCase):
             self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 4"), answer[:60])
 
 
+class ServeConnectionLimitsTest(unittest.TestCase):
+    """Clients that hold connections without using them: they must not lock out the one that
+    carries the token. The deadlines are short here so that the test waits little; nothing in it
+    depends on how long anything takes."""
+
+    TREE = {"large.bin": bytes(range(256)) * (64 * 1024), "<b>dir/x.txt": b"x\n"}
+
+    def request_with_token(self, served, relative="x"):
+        connection = http.client.HTTPConnection(served.host, served.port, timeout=120)
+        connection.request("GET", "/%s/%s" % (served.token, relative))
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, data
+
+    def test_connections_without_the_token_give_way(self):
+        served = ServedTree(OSTREL, damaged=False, tree=self.TREE)
+        idle = []
+        try:
+            # More than the server serves at once, connected and silent, and one with half a
+            # header; the default deadlines are far off.
+            idle = [socket.create_connection((served.host, served.port)) for _ in range(20)]
+            idle[0].sendall(b"GET /" + served.token.encode() + b"/ HTTP/1.1\r\nHost: ")
+            self.assertEqual(self.request_with_token(served, "%3Cb%3Edir/x.txt"), (200, b"x\n"))
+        finally:
+            for connection in idle:
+                connection.close()
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+    def test_idle_slow_and_half_sent_requests_are_cut_off(self):
+        served = ServedTree(OSTREL, ["--connection-timeout", "0.5"], damaged=False, tree=self.TREE)
+        try:
+            idle = socket.create_connection((served.host, served.port), timeout=120)
+            half = socket.create_connection((served.host, served.port), timeout=120)
+            half.sendall(b"GET /" + served.token.encode() + b"/x HTTP/1.1\r\nHost: " +
+                         served.authority.encode() + b"\r\nX-Slow: ")
+            # A reader that takes nothing: its window stays small, the answer's writes stall.
+            slow = socket.socket()
+            slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            slow.settimeout(120)
+            slow.connect((served.host, served.port))
+            slow.sendall(b"GET /" + served.token.encode() + b"/large.bin HTTP/1.1\r\nHost: " +
+                         served.authority.encode() + b"\r\n\r\n")
+            self.assertEqual(idle.recv(100), b"")  # shut by the server, not by the timeout here
+            self.assertEqual(half.recv(100), b"")
+            self.assertIn("its connection was shut", served.wait_for_error_output("was shut", 120))
+            received = 0
+            while True:
+                chunk = slow.recv(1 << 20)
+                if not chunk:
+                    break
+                received += len(chunk)
+            self.assertLess(received, len(self.TREE["large.bin"]))
+            for connection in (idle, half, slow):
+                connection.close()
+            # A client that asks in time is served as before.
+            self.assertEqual(self.request_with_token(served, "%3Cb%3Edir/x.txt"), (200, b"x\n"))
+        finally:
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+    def test_directory_names_are_escaped_in_the_page(self):
+        served = ServedTree(OSTREL, damaged=False, tree=self.TREE)
+        try:
+            status, page = self.request_with_token(served, "%3Cb%3Edir/")
+            self.assertEqual(status, 200)
+            self.assertNotIn(b"<b>", page)
+            self.assertIn(b"&lt;b&gt;dir</a></nav>", page)  # the last part of the path
+        finally:
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+
 class ServeCommandTest(unittest.TestCase):
     """The command around the server: the pass phrase judged first, addresses, and stopping."""
 
