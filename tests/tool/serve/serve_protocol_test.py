@@ -327,11 +327,13 @@ class ServeConnectionLimitsTest(unittest.TestCase):
         return response.status, data
 
     def test_connections_without_the_token_give_way(self):
-        served = ServedTree(OSTREL, damaged=False, tree=self.TREE)
+        # Deadlines beyond the client's patience: only giving way lets the request in.
+        served = ServedTree(OSTREL, ["--connection-timeout", "3600"], damaged=False,
+                            tree=self.TREE)
         idle = []
         try:
             # More than the server serves at once, connected and silent, and one with half a
-            # header; the default deadlines are far off.
+            # header.
             idle = [socket.create_connection((served.host, served.port)) for _ in range(20)]
             idle[0].sendall(b"GET /" + served.token.encode() + b"/ HTTP/1.1\r\nHost: ")
             self.assertEqual(self.request_with_token(served, "%3Cb%3Edir/x.txt"), (200, b"x\n"))
@@ -380,6 +382,83 @@ class ServeConnectionLimitsTest(unittest.TestCase):
             self.assertIn(b"&lt;b&gt;dir</a></nav>", page)  # the last part of the path
         finally:
             self.assertEqual(served.stop(), 0, served.stderr)
+
+
+class ServeChangingFileTest(unittest.TestCase):
+    """A backup that the synchronizer writes into while it is served: what a client gets is always
+    one version of a file, and it can tell versions apart."""
+
+    OLD = bytes(range(256)) * (64 * 1024)
+    NEW = bytes(255 - (i & 0xFF) for i in range(len(OLD)))
+
+    def setUp(self):
+        self.served = ServedTree(OSTREL, damaged=False,
+                                 tree={"a.txt": b"first\n", "large.bin": self.OLD})
+
+    def tearDown(self):
+        self.assertEqual(self.served.stop(), 0, self.served.stderr)
+
+    def encrypted(self, plain):
+        """plain encrypted under the served tree's pass phrase."""
+        return subprocess.run([OSTREL, "encrypt", "-", "--passphrase-env", "P"], input=plain,
+                              env=self.served.environment(), capture_output=True,
+                              check=True).stdout
+
+    def get(self, relative, headers=None):
+        connection = http.client.HTTPConnection(self.served.host, self.served.port, timeout=120)
+        connection.request("GET", "/%s/%s" % (self.served.token, relative), headers=headers or {})
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response, data
+
+    def test_validators_name_the_encrypted_file_and_if_range_honours_them(self):
+        response, _ = self.get("a.txt")
+        old_tag, modified = response.getheader("ETag"), response.getheader("Last-Modified")
+        # Another file of the same length and time put in its place by a rename.
+        path = self.served.source / "a.txt.2crypt"
+        times = path.stat()
+        replacement = self.served.root / "replacement"
+        replacement.write_bytes(self.encrypted(b"other\n"))
+        os.utime(replacement, ns=(times.st_atime_ns, times.st_mtime_ns))
+        os.replace(replacement, path)
+        response, data = self.get("a.txt")
+        new_tag = response.getheader("ETag")
+        self.assertEqual(data, b"other\n")
+        self.assertNotEqual(new_tag, old_tag)
+        self.assertEqual(response.getheader("Last-Modified"), modified)
+        # A resumed download names what it has: only a match gets a part.
+        for validator, status, body in [(old_tag, 200, b"other\n"), (new_tag, 206, b"he"),
+                                        ("W/" + new_tag, 200, b"other\n"), (modified, 206, b"he"),
+                                        ("Thu, 01 Jan 1970 00:00:00 GMT", 200, b"other\n")]:
+            response, data = self.get("a.txt", {"Range": "bytes=2-3", "If-Range": validator})
+            self.assertEqual((response.status, data), (status, body), validator)
+
+    def test_a_file_written_over_while_it_is_sent_ends_short_and_unmixed(self):
+        new = self.encrypted(self.NEW)
+        reader = socket.socket()
+        reader.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        reader.settimeout(120)
+        reader.connect((self.served.host, self.served.port))
+        reader.sendall(b"GET /" + self.served.token.encode() + b"/large.bin HTTP/1.1\r\nHost: " +
+                       self.served.authority.encode() + b"\r\n\r\n")
+        answer = b""
+        while b"\r\n\r\n" not in answer or len(answer) < 65536:
+            answer += reader.recv(65536)
+        # Written over in place, as a synchronizer that does not rename does.
+        with open(self.served.source / "large.bin.2crypt", "r+b") as encrypted:
+            encrypted.write(new)
+        while True:
+            chunk = reader.recv(1 << 20)
+            if not chunk:
+                break
+            answer += chunk
+        reader.close()
+        head, _, body = answer.partition(b"\r\n\r\n")
+        self.assertTrue(head.startswith(b"HTTP/1.1 200 "), head[:60])
+        self.assertLess(len(body), len(self.OLD))
+        self.assertEqual(body, self.OLD[:len(body)])
+        self.assertIn("changed while it was sent", self.served.wait_for_error_output("changed", 60))
 
 
 class ServeCommandTest(unittest.TestCase):
