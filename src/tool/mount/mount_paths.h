@@ -6,6 +6,7 @@
 
 #include "platform/directory_tree.h"
 #include "platform/file_status.h"
+#include "tool/mount/shown_attributes.h"
 
 namespace ostrel {
 
@@ -26,6 +27,9 @@ int ListSourceDirectory(int source, const std::string& sourcePath,
                         std::vector<DirectoryEntry>& entries);
 
 // Whether two states of a file are the same: identity, size and modification time.
+// The state a status describes.
+SourceState StateOf(const FileStatus& status);
+
 bool SameState(const FileStatus& a, const FileStatus& b);
 
 }  // namespace ostrel

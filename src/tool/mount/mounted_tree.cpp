@@ -196,6 +196,7 @@ int MountedTree::AttributesOf(const Resolved& resolved, std::optional<FileStatus
   attributes.Size = status->Size;
   attributes.Seconds = status->ModificationSeconds;
   attributes.Nanoseconds = status->ModificationNanoseconds;
+  attributes.Source = StateOf(*status);
   if (resolved.Entry.StampSeconds) {
     attributes.Seconds = *resolved.Entry.StampSeconds;
     attributes.Nanoseconds = 0;

@@ -8,6 +8,18 @@
 
 namespace ostrel {
 
+// The state of the file an entry is read from: which file it is (device and inode), its size and
+// its modification time. Any change to it, in place or by a file put in its place, changes the
+// state.
+struct SourceState {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  int64_t Seconds = 0;
+  int64_t Nanoseconds = 0;
+  bool operator==(const SourceState&) const = default;
+};
+
 struct ShownAttributes {
   bool Directory = false;
   // The source's permission bits, write bits kept: a copy taken out of the mount keeps the modes
@@ -18,6 +30,7 @@ struct ShownAttributes {
   int64_t Size = 0;  // the plain length of a decrypted file
   int64_t Seconds = 0;
   int64_t Nanoseconds = 0;
+  SourceState Source;  // of the source file or directory, whatever the times shown
 };
 
 // 512-byte units for the plain length, as a disk would hold it: what "du" counts.

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_status.h"
+#include "tool/mount/mount_paths.h"
+
 namespace ostrel {
 namespace {
 
@@ -84,6 +87,18 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log, const Se
       if (read <= 0) {
         const bool answered = !header.empty();
         log.Note(reply.File->SourcePath + ": the read stopped at plain offset " +
+                 std::to_string(offset) +
+                 (answered ? "; answered 500" : "; the connection was closed"));
+        if (answered)
+          SendReadFailure(socket, reply.Response.version(), sending);
+        return false;
+      }
+      // A file written in place while it is sent: bytes of its new state must not follow bytes
+      // of the old one under one header. The answer ends short, which the client sees by its
+      // length; a file replaced by renaming another onto it keeps its old bytes for this answer.
+      if (!(StateOf(StatusOfHandle(reply.File->Handle)) == reply.Begun)) {
+        const bool answered = !header.empty();
+        log.Note(reply.File->SourcePath + ": changed while it was sent, at plain offset " +
                  std::to_string(offset) +
                  (answered ? "; answered 500" : "; the connection was closed"));
         if (answered)

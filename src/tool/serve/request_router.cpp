@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tool/mount/mount_paths.h"
 #include "tool/serve/browser_page.h"
 #include "tool/serve/byte_range.h"
 #include "tool/serve/content_disposition.h"
@@ -70,13 +71,36 @@ ServedReply TreeErrorReply(const ServedRequest& request, int error) {
   }
 }
 
-std::string EntityTag(const ShownAttributes& attributes) {
-  char text[80];
-  (void)std::snprintf(text, sizeof text, "\"%llx-%llx-%llx\"",
-                      static_cast<unsigned long long>(attributes.Size),
-                      static_cast<unsigned long long>(attributes.Seconds),
-                      static_cast<unsigned long long>(attributes.Nanoseconds));
+// From the state of the file the bytes come from, not from what is shown of it: a file put in
+// another's place with the same length and time is another file.
+std::string EntityTag(const SourceState& state) {
+  char text[120];
+  (void)std::snprintf(
+      text, sizeof text, "\"%llx-%llx-%llx-%llx-%llx\"",
+      static_cast<unsigned long long>(state.Device), static_cast<unsigned long long>(state.Inode),
+      static_cast<unsigned long long>(state.Size), static_cast<unsigned long long>(state.Seconds),
+      static_cast<unsigned long long>(state.Nanoseconds));
   return text;
+}
+
+// Whether a Range may be served: without If-Range, or when its validator names the file as it is
+// now (RFC 9110, section 13.1.5); a client resuming a download of a file that has changed since
+// gets the whole new file instead of a part of it joined to a part of the old one.
+bool RangeStillApplies(const ServedRequest& request, const std::string& entityTag,
+                       const std::string& lastModified) {
+  const auto field = request.find(http::field::if_range);
+  if (field == request.end())
+    return true;
+  std::string_view validator = field->value();
+  while (!validator.empty() && (validator.front() == ' ' || validator.front() == '\t'))
+    validator.remove_prefix(1);
+  while (!validator.empty() && (validator.back() == ' ' || validator.back() == '\t'))
+    validator.remove_suffix(1);
+  if (validator.starts_with('"'))
+    return validator == entityTag;
+  if (validator.starts_with("W/"))
+    return false;  // a weak tag never validates a range
+  return validator == lastModified;
 }
 
 std::string LastSegment(std::string_view path) {
@@ -92,7 +116,7 @@ DavResource ResourceOf(const AccessToken& token, const std::string& path,
   resource.Collection = attributes.Directory;
   resource.Length = attributes.Size;
   resource.ModifiedSeconds = attributes.Seconds;
-  resource.ETag = EntityTag(attributes);
+  resource.ETag = EntityTag(attributes.Source);
   if (!attributes.Directory)
     resource.ContentType = ContentTypeOf(resource.DisplayName);
   return resource;
@@ -270,9 +294,15 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
   // The length as opened, which a change since the attributes were read may have moved.
   const int64_t length =
       file->Kind == ShownKind::EncryptedFile ? file->PlainLength : file->State.Size;
+  const SourceState state = StateOf(file->State);
+  const std::string entityTag = EntityTag(state);
+  const std::string lastModified = HttpDate(attributes.Seconds);
   const auto rangeField = request.find(http::field::range);
   const ByteRange range = ParseByteRange(
-      rangeField == request.end() ? std::string_view() : rangeField->value(), length);
+      rangeField == request.end() || !RangeStillApplies(request, entityTag, lastModified)
+          ? std::string_view()
+          : rangeField->value(),
+      length);
   if (range.Outcome == ByteRange::Kind::kUnsatisfiable) {
     ServedReply reply =
         TextReply(request, http::status::range_not_satisfiable, "The range lies past the end.");
@@ -284,8 +314,9 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
   ServedReply reply = EmptyReply(request, part ? http::status::partial_content : http::status::ok);
   reply.Response.set(http::field::content_type, ContentTypeOf(name));
   reply.Response.set(http::field::accept_ranges, "bytes");
-  reply.Response.set(http::field::last_modified, HttpDate(attributes.Seconds));
-  reply.Response.set(http::field::etag, EntityTag(attributes));
+  reply.Response.set(http::field::last_modified, lastModified);
+  reply.Response.set(http::field::etag, entityTag);
+  reply.Begun = state;
   if (download)
     reply.Response.set(http::field::content_disposition, AttachmentDisposition(name));
   reply.First = part ? range.First : 0;

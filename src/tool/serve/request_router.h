@@ -30,6 +30,8 @@ struct ServedReply {
   MountedTree* Tree = nullptr;
   int64_t First = 0;
   int64_t Count = 0;
+  // The state of File's source that the header describes: the answer ends where it changes.
+  SourceState Begun;
 };
 
 // The largest request body read: a PROPFIND names a few properties, and nothing else here has a
