@@ -27,7 +27,10 @@ struct ShownAttributes {
   uint32_t Permissions = 0;
   uint32_t Owner = 0;  // the source's, so that its permission bits mean what they say
   uint32_t Group = 0;
-  int64_t Size = 0;  // the plain length of a decrypted file
+  int64_t Size = 0;  // the plain length of a decrypted file; 0 when it does not open
+  // Whether the keys open the file's final block: false for a file that is damaged or under
+  // another pass phrase, whose reads fail.
+  bool Opens = true;
   int64_t Seconds = 0;
   int64_t Nanoseconds = 0;
   SourceState Source;  // of the source file or directory, whatever the times shown

@@ -103,6 +103,14 @@ bool RangeStillApplies(const ServedRequest& request, const std::string& entityTa
   return validator == lastModified;
 }
 
+// A file whose final block the keys do not open: asking again will not help, so the answer is
+// not one that clients retry (as they do a 500), and it says what the user can do.
+ServedReply NotOpeningReply(const ServedRequest& request) {
+  return TextReply(request, http::status::forbidden,
+                   "This file does not open with the pass phrase the server was given: it is "
+                   "damaged, or under another pass phrase.");
+}
+
 std::string LastSegment(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -115,6 +123,7 @@ DavResource ResourceOf(const AccessToken& token, const std::string& path,
   resource.DisplayName = LastSegment(path);
   resource.Collection = attributes.Directory;
   resource.Length = attributes.Size;
+  resource.Opens = attributes.Opens;
   resource.ModifiedSeconds = attributes.Seconds;
   resource.ETag = EntityTag(attributes.Source);
   if (!attributes.Directory)
@@ -259,6 +268,8 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     // Only a copy of this very file: the query names no other path of the tree.
     for (const ShownVersion& version : VersionsOf(path)) {
       if (version.Name == query.Version) {
+        if (!version.Attributes.Opens)
+          return NotOpeningReply(request);
         std::shared_ptr<OpenedShownFile> file;
         if (const int error = tree_.OpenVersion(path, version.Name, file); error != 0)
           return TreeErrorReply(request, error);
@@ -268,9 +279,16 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     }
     return TextReply(request, http::status::not_found, "The file has no such version.");
   }
+  if (!attributes.Opens)
+    return NotOpeningReply(request);
   std::shared_ptr<OpenedShownFile> file;
-  if (const int error = tree_.Open(path, file); error != 0)
+  if (const int error = tree_.Open(path, file); error != 0) {
+    // Changed since its attributes were read, into a file that does not open.
+    ShownAttributes now;
+    if (error == -EIO && tree_.Attributes(path, now) == 0 && !now.Opens)
+      return NotOpeningReply(request);
     return TreeErrorReply(request, error);
+  }
   return AnswerFile(request, std::move(file), LastSegment(path), attributes, query.Download);
 }
 
@@ -349,7 +367,8 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
   for (const auto& [name, attributes] : entries) {
     const auto found = copies.find(name);
     const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
-    shown.push_back({name, attributes.Directory, attributes.Size, attributes.Seconds, count});
+    shown.push_back(
+        {name, attributes.Directory, attributes.Size, attributes.Seconds, count, attributes.Opens});
   }
   // Directories first, then files, each by name: the order of a file manager.
   std::stable_sort(shown.begin(), shown.end(), [](const PageEntry& a, const PageEntry& b) {

@@ -182,7 +182,7 @@ class ServeProtocolTest(unittest.TestCase):
                  ("GET", "report.doc?versions", {}, 200), ("OPTIONS", "", {}, 200),
                  ("PROPFIND", "", {"Depth": "1"}, 207), ("PROPFIND", "", {}, 403),
                  ("PUT", "a.txt", {}, 403), ("LOCK", "a.txt", {}, 405),
-                 ("GET", "%2e%2e/x", {}, 400), ("GET", "broken.txt", {}, None)]
+                 ("GET", "%2e%2e/x", {}, 400), ("GET", "broken.txt", {}, 403)]
         for method, relative, headers, status in cases:
             response, _ = self.request(method, self.path(relative), headers=headers,
                                        body=b"" if method in ("PUT", "LOCK") else None)
@@ -207,13 +207,32 @@ class ServeProtocolTest(unittest.TestCase):
         response, _ = self.request("GET", self.path("photo.png"))
         self.assertEqual(response.getheader("Content-Type"), "image/png")
 
-    def test_a_file_that_does_not_open_answers_500_not_garbage(self):
-        response, data = self.request("GET", self.path("broken.txt"))
-        self.assertEqual(response.status, 500)
-        self.assertLess(len(data), 200)
-        self.assertTrue(data.decode().isprintable() or data.endswith(b"\n"))
+    def test_a_file_that_does_not_open_is_shown_so_and_refused_for_good(self):
+        # Damaged, or under another pass phrase: a refusal that clients do not retry, never
+        # garbage, and no size or download link that would promise bytes.
+        for query in ["", "?download", "?version=broken.txt"]:
+            response, data = self.request("GET", self.path("broken.txt" + query))
+            self.assertEqual(response.status, 403, query)
+            self.assertIn(b"does not open", data)
+            self.assertLess(len(data), 200)
+        response, data = self.request("HEAD", self.path("broken.txt"))
+        self.assertEqual(response.status, 403)
         response, data = self.request("GET", self.path("missing.txt"))
         self.assertEqual(response.status, 404)
+        _, page = self.request("GET", self.path())
+        row = page[page.index(b"broken.txt"):]
+        row = row[:row.index(b"</tr>")]
+        self.assertIn(b"does not open", row)
+        self.assertNotIn(b"Download", row)
+        self.assertNotIn(b" B<", row)
+        response, data = self.propfind("", "1")
+        for item in ElementTree.fromstring(data).iter(DAV + "response"):
+            href = item.find(DAV + "href").text
+            length = item.find(DAV + "propstat/" + DAV + "prop/" + DAV + "getcontentlength")
+            if href.endswith("/broken.txt"):
+                self.assertIsNone(length)
+            elif href.endswith("/a.txt"):
+                self.assertEqual(length.text, "6")
 
     def propfind(self, relative, depth, body=b""):
         headers = {"Content-Type": "application/xml"}
