@@ -1,7 +1,11 @@
 #include "platform/directory_listing.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -22,8 +26,37 @@ struct Parent {
   std::string Leaf;
 };
 
+#ifdef SYS_openat2
+// The directory path below directory in one look-up, the system refusing a symbolic link
+// anywhere on it: a deep tree then costs one call per look-up instead of one per level. -1 with
+// errno ENOSYS (an older system) or EPERM (a filter that does not know the call) when the walk
+// must be taken one name at a time instead.
+int OpenDirectoryPath(int directory, const std::string& path) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, directory, path.c_str(), &how, sizeof how));
+}
+#endif
+
 Parent ParentOf(int directory, std::string_view relative) {
   Parent parent{directory, false, 0, "."};
+#ifdef SYS_openat2
+  {
+    const std::size_t start = relative.find_first_not_of('/');
+    const std::size_t end = relative.find_last_not_of('/');
+    const std::size_t slash =
+        start == std::string_view::npos ? std::string_view::npos : relative.rfind('/', end);
+    if (slash != std::string_view::npos && slash > start) {
+      const int handle =
+          OpenDirectoryPath(directory, std::string(relative.substr(start, slash - start)));
+      if (handle >= 0)
+        return {handle, true, 0, std::string(relative.substr(slash + 1, end - slash))};
+      if (errno != ENOSYS && errno != EPERM)
+        return {-1, false, errno, {}};
+    }
+  }
+#endif
   std::size_t position = relative.find_first_not_of('/');
   while (position != std::string_view::npos) {
     const std::size_t end = std::min(relative.find('/', position), relative.size());

@@ -4,6 +4,7 @@
 // tree, and judges the pass phrase the same way before it serves anything.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ struct ServeOptions {
   ShowSettings Show;
   bool OpenBrowser = false;
   PassphraseChoice Passphrase;
+  // How long a client may take to send a request or to take a write; for tests, which need
+  // short ones: not offered in the help.
+  double ConnectionTimeoutSeconds = 60;
 };
 
 // Opens the address in the system's browser. A browser that cannot be started leaves the server
@@ -91,7 +95,9 @@ int Serve(const ServeOptions& options) {
 
   std::optional<HttpServer> server;
   try {
-    server.emplace(listen, PlanMountThreads().Connections);
+    const std::chrono::milliseconds timeout(
+        static_cast<int64_t>(options.ConnectionTimeoutSeconds * 1000));
+    server.emplace(listen, PlanMountThreads().Connections, ConnectionTimeouts{timeout, timeout});
   } catch (const std::runtime_error& error) {
     (void)std::fprintf(stderr, "ostrel: %s\n", error.what());
     return 1;
@@ -140,6 +146,9 @@ class ServeCommandLine : public ToolCommand {
                      "open the address in the system's browser once the server listens");
     AddPassphraseOptions(command, options_.Passphrase);
     AddJudgementOptions(command, options_.Passphrase);
+    command.add_option("--connection-timeout", options_.ConnectionTimeoutSeconds)
+        ->check(CLI::Range(0.01, 86400.0))
+        ->group("");
     command.footer(
         "Exit status: 0 after a stop by Ctrl-C or SIGTERM; 3 when the pass phrase was judged wrong "
         "or not proven right (see \"ostrel decrypt --help\"); 1 when it could not listen; 2 for "

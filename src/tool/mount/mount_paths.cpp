@@ -24,6 +24,11 @@ std::string ParentOfSource(const std::string& sourcePath) {
   return slash == std::string::npos ? std::string() : sourcePath.substr(0, slash);
 }
 
+SourceState StateOf(const FileStatus& status) {
+  return {status.Device, status.Inode, status.Size, status.ModificationSeconds,
+          status.ModificationNanoseconds};
+}
+
 bool SameState(const FileStatus& a, const FileStatus& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
          a.ModificationSeconds == b.ModificationSeconds &&

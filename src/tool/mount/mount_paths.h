@@ -6,6 +6,7 @@
 
 #include "platform/directory_tree.h"
 #include "platform/file_status.h"
+#include "tool/mount/shown_attributes.h"
 
 namespace ostrel {
 
@@ -27,6 +28,9 @@ int ListSourceDirectory(int source, const std::string& sourcePath,
                         std::vector<DirectoryEntry>& entries, FileStatus* state = nullptr);
 
 // Whether two states of a file are the same: identity, size and modification time.
+// The state a status describes.
+SourceState StateOf(const FileStatus& status);
+
 bool SameState(const FileStatus& a, const FileStatus& b);
 
 }  // namespace ostrel

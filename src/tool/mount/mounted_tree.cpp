@@ -204,6 +204,7 @@ int MountedTree::AttributesOf(const Resolved& resolved, std::optional<FileStatus
   attributes.Size = status->Size;
   attributes.Seconds = status->ModificationSeconds;
   attributes.Nanoseconds = status->ModificationNanoseconds;
+  attributes.Source = StateOf(*status);
   if (resolved.Entry.StampSeconds) {
     attributes.Seconds = *resolved.Entry.StampSeconds;
     attributes.Nanoseconds = 0;
@@ -214,6 +215,7 @@ int MountedTree::AttributesOf(const Resolved& resolved, std::optional<FileStatus
   // final block has not been read in this state.
   if (const std::optional<int64_t> known = lengths_.Known(*status)) {
     attributes.Size = std::max<int64_t>(0, *known);
+    attributes.Opens = *known >= 0;
     return 0;
   }
   if (!file) {
@@ -224,8 +226,10 @@ int MountedTree::AttributesOf(const Resolved& resolved, std::optional<FileStatus
   // A file that does not open shows as empty; opening it fails.
   // The state of the file as opened: the plain length is remembered for that state.
   const FileStatus opened = openedFirst ? *status : StatusOfHandle(file->Handle());
-  attributes.Size = std::max<int64_t>(
-      0, PlainLengthOf(file->Handle(), resolved.SourcePath, resolved.Entry.Method, opened));
+  const int64_t length =
+      PlainLengthOf(file->Handle(), resolved.SourcePath, resolved.Entry.Method, opened);
+  attributes.Size = std::max<int64_t>(0, length);
+  attributes.Opens = length >= 0;
   return 0;
 }
 

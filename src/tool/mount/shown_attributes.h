@@ -8,6 +8,18 @@
 
 namespace ostrel {
 
+// The state of the file an entry is read from: which file it is (device and inode), its size and
+// its modification time. Any change to it, in place or by a file put in its place, changes the
+// state.
+struct SourceState {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  int64_t Seconds = 0;
+  int64_t Nanoseconds = 0;
+  bool operator==(const SourceState&) const = default;
+};
+
 struct ShownAttributes {
   bool Directory = false;
   // The source's permission bits, write bits kept: a copy taken out of the mount keeps the modes
@@ -15,9 +27,13 @@ struct ShownAttributes {
   uint32_t Permissions = 0;
   uint32_t Owner = 0;  // the source's, so that its permission bits mean what they say
   uint32_t Group = 0;
-  int64_t Size = 0;  // the plain length of a decrypted file
+  int64_t Size = 0;  // the plain length of a decrypted file; 0 when it does not open
+  // Whether the keys open the file's final block: false for a file that is damaged or under
+  // another pass phrase, whose reads fail.
+  bool Opens = true;
   int64_t Seconds = 0;
   int64_t Nanoseconds = 0;
+  SourceState Source;  // of the source file or directory, whatever the times shown
 };
 
 // 512-byte units for the plain length, as a disk would hold it: what "du" counts.

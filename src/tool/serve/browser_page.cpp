@@ -123,10 +123,17 @@ std::string DirectoryPage(const AccessToken& token, std::string_view treePath,
       const std::string href = EncodedUrlPath(token, base + entry.Name, entry.Directory);
       html += R"(<tr><td class="name"><a href=")" + href + "\"" +
               (entry.Directory ? " class=\"dir\"" : "") + ">" + Escaped(entry.Name) + "</a></td>";
-      html += "<td class=\"size\">" + (entry.Directory ? "" : ReadableSize(entry.Size)) + "</td>";
+      // A file that does not open has no size to show and nothing to download.
+      html += "<td class=\"size\">" +
+              (entry.Directory ? ""
+               : entry.Opens   ? ReadableSize(entry.Size)
+                               : std::string("does not open")) +
+              "</td>";
       html += "<td class=\"time\">" + ReadableTime(entry.ModifiedSeconds) + "</td>";
       html += "<td class=\"action\">";
-      if (!entry.Directory) {
+      if (!entry.Directory && !entry.Opens) {
+        html += "damaged, or under another pass phrase";
+      } else if (!entry.Directory) {
         html += R"(<a class="get" href=")" + href + R"(?download" download>Download</a>)";
         if (entry.Copies > 1) {
           html += R"( <a class="get" href=")" + href + R"(?versions">)" +
@@ -152,10 +159,15 @@ std::string VersionsPage(const AccessToken& token, std::string_view filePath,
     const std::string link = href + "?version=" + EncodedSegment(version.Name);
     html += R"(<tr><td class="name"><a href=")" + link + "\">" + Escaped(version.Name) + "</a>" +
             (version.StampSeconds ? "" : " (current)") + "</td>";
-    html += "<td class=\"size\">" + ReadableSize(version.Attributes.Size) + "</td>";
+    const bool opens = version.Attributes.Opens;
+    html += "<td class=\"size\">" +
+            (opens ? ReadableSize(version.Attributes.Size) : std::string("does not open")) +
+            "</td>";
     html += "<td class=\"time\">" + ReadableTime(version.Attributes.Seconds) + "</td>";
-    html += R"(<td class="action"><a class="get" href=")" + link +
-            "&amp;download\" download>Download</a></td></tr>";
+    html +=
+        opens ? R"(<td class="action"><a class="get" href=")" + link +
+                    "&amp;download\" download>Download</a></td></tr>"
+              : std::string("<td class=\"action\">damaged, or under another pass phrase</td></tr>");
   }
   html += "</tbody></table></main></body></html>\n";
   return html;

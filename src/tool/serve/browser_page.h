@@ -20,6 +20,7 @@ struct PageEntry {
   int64_t Size = 0;
   int64_t ModifiedSeconds = 0;
   std::size_t Copies = 1;  // of a file: the current one and its versions
+  bool Opens = true;       // of a file: false when the pass phrase does not open it
 };
 
 // entries: the directory's, in the order to show them.

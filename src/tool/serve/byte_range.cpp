@@ -1,6 +1,7 @@
 #include "tool/serve/byte_range.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 
 namespace ostrel {
@@ -14,13 +15,16 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A non-negative decimal number made of digits only; nothing for anything else or an overflow.
+// A non-negative decimal number made of digits only; nothing for anything else. A position too
+// large to hold lies past the end of every file, so it is kept as the largest one, not dropped.
 std::optional<int64_t> Number(std::string_view text) {
-  if (text.empty())
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0)
+  if (error == std::errc::result_out_of_range)
+    return std::numeric_limits<int64_t>::max();
+  if (error != std::errc() || end != text.data() + text.size())
     return std::nullopt;
   return value;
 }

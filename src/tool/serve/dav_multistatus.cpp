@@ -43,7 +43,7 @@ bool WriteProperty(XmlWriter& xml, std::string_view name, const DavResource& res
   if (resource.Collection)
     return false;
   if (name == "getcontentlength")
-    return write(std::to_string(resource.Length));
+    return resource.Opens && write(std::to_string(resource.Length));
   if (name == "getcontenttype")
     return write(resource.ContentType);
   return false;

@@ -15,6 +15,7 @@ struct DavResource {
   std::string DisplayName;
   bool Collection = false;
   int64_t Length = 0;
+  bool Opens = true;  // a file that does not open has no length to give
   int64_t ModifiedSeconds = 0;
   std::string ETag;         // quoted, as the ETag header carries it
   std::string ContentType;  // of a file

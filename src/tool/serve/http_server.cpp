@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
@@ -12,8 +13,13 @@ namespace ostrel {
 
 using boost::asio::ip::tcp;
 
-HttpServer::HttpServer(const ListenAddress& address, std::size_t maxConnections)
-    : acceptor_(control_), signals_(control_, SIGINT, SIGTERM), maxConnections_(maxConnections) {
+HttpServer::HttpServer(const ListenAddress& address, std::size_t maxConnections,
+                       ConnectionTimeouts timeouts)
+    : acceptor_(control_),
+      signals_(control_, SIGINT, SIGTERM),
+      watchdog_(control_),
+      maxConnections_(maxConnections),
+      timeouts_(timeouts) {
   boost::system::error_code error;
   const tcp::endpoint endpoint(boost::asio::ip::make_address(address.Address, error), address.Port);
   if (!error)
@@ -48,6 +54,7 @@ void HttpServer::Run(RequestRouter& router, MountLog& log) {
       ~EndedAtStop() { EndStopOnConsoleEvents(); }
     } ended;
     Accept();
+    Watch();
     control_.run();
   }
   // Every connection was shut by the stop; their threads end at their next read or write.
@@ -67,7 +74,7 @@ void HttpServer::Accept() {
     return;
   {
     const std::lock_guard lock(mutex_);
-    if (connections_.size() >= maxConnections_)
+    if (OpenConnections() >= maxConnections_ && !ShutOneUntrusted())
       return;  // taken up again when a connection ends
   }
   accepting_ = true;
@@ -86,9 +93,10 @@ void HttpServer::Accept() {
       const std::lock_guard lock(mutex_);
       connections_.emplace_front(std::move(socket));
       const auto connection = connections_.begin();
+      connection->Watch.Expect(timeouts_.Receive);
       connection->Thread = std::thread([this, connection] {
         try {
-          ServeConnection(connection->Socket, *router_, *log_);
+          ServeConnection(connection->Socket, *router_, *log_, connection->Watch, timeouts_);
         } catch (const std::exception& failure) {
           log_->Note(std::string("a connection failed: ") + failure.what());
         }
@@ -114,8 +122,57 @@ void HttpServer::Ended(std::list<Connection>::iterator connection) {
   Accept();
 }
 
+std::size_t HttpServer::OpenConnections() const {
+  return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                [](const Connection& c) { return !c.Shut; }));
+}
+
+bool HttpServer::ShutOneUntrusted() {
+  // The newest are first: the oldest one is the last found.
+  Connection* oldest = nullptr;
+  for (Connection& connection : connections_) {
+    if (!connection.Shut && !connection.Watch.Trusted() && connection.Watch.Waiting())
+      oldest = &connection;
+  }
+  if (oldest == nullptr)
+    return false;
+  boost::system::error_code ignored;
+  oldest->Socket.shutdown(tcp::socket::shutdown_both, ignored);
+  oldest->Shut = true;
+  return true;
+}
+
+void HttpServer::Watch() {
+  if (stopping_)
+    return;
+  {
+    const auto now = ConnectionWatch::Clock::now();
+    const std::lock_guard lock(mutex_);
+    for (Connection& connection : connections_) {
+      if (!connection.Shut && connection.Watch.Overdue(now)) {
+        // An idle connection that ends is nothing to report; an answer cut short is.
+        if (connection.Watch.Sending())
+          log_->Note("a client took no part of its answer for " +
+                     std::to_string(timeouts_.Send.count()) + " ms: its connection was shut");
+        boost::system::error_code ignored;
+        connection.Socket.shutdown(tcp::socket::shutdown_both, ignored);
+        connection.Shut = true;
+      }
+    }
+  }
+  // A deadline is kept to within a quarter of the shorter timeout, and a second at most.
+  const auto period = std::clamp(std::min(timeouts_.Receive, timeouts_.Send) / 4,
+                                 std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+  watchdog_.expires_after(period);
+  watchdog_.async_wait([this](const boost::system::error_code& error) {
+    if (!error)
+      Watch();
+  });
+}
+
 void HttpServer::Stop() {
   stopping_ = true;
+  watchdog_.cancel();
   boost::system::error_code ignored;
   acceptor_.close(ignored);
   signals_.cancel(ignored);

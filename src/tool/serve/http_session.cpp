@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/file_status.h"
+#include "tool/mount/mount_paths.h"
 
 namespace ostrel {
 namespace {
@@ -35,21 +39,30 @@ std::size_t UntilAllIsWritten(const boost::system::error_code& error, std::size_
   return error ? 0 : std::numeric_limits<std::size_t>::max();
 }
 
-bool SendWhole(tcp::socket& socket, ServedResponse& response) {
+// Each write must be taken within the send timeout: a client that stops reading gives up its
+// connection.
+struct Sending {
+  ConnectionWatch& Watch;
+  std::chrono::milliseconds Within;
+};
+
+bool SendWhole(tcp::socket& socket, ServedResponse& response, const Sending& sending) {
   boost::beast::error_code error;
+  sending.Watch.Expect(sending.Within, true);
   http::write(socket, response, error);
+  sending.Watch.Working();
   return !error;
 }
 
 // The answer to a file whose bytes cannot be read before any of them is out; the connection ends
 // after it.
-void SendReadFailure(tcp::socket& socket, unsigned version) {
+void SendReadFailure(tcp::socket& socket, unsigned version, const Sending& sending) {
   ServedRequest request;
   request.version(version);
   request.keep_alive(false);
   ServedReply failed = TextReply(request, http::status::internal_server_error,
                                  "The file cannot be read: it may have changed or be damaged.");
-  (void)SendWhole(socket, failed.Response);
+  (void)SendWhole(socket, failed.Response, sending);
 }
 
 // Writes the header and the file's bytes; false when the connection must end, which is the only
@@ -57,7 +70,7 @@ void SendReadFailure(tcp::socket& socket, unsigned version) {
 // from the tree's pieces to the socket without a copy of their own, and the header goes with the
 // first of them: a small file leaves in one segment, and a file whose first piece does not open
 // still gets an answer that says so.
-bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
+bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending) {
   std::string header = HeaderText(reply.Response.base());
   std::vector<PlainSlice> slices;
   std::vector<boost::asio::const_buffer> buffers;
@@ -77,7 +90,19 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
                  std::to_string(offset) +
                  (answered ? "; answered 500" : "; the connection was closed"));
         if (answered)
-          SendReadFailure(socket, reply.Response.version());
+          SendReadFailure(socket, reply.Response.version(), sending);
+        return false;
+      }
+      // A file written in place while it is sent: bytes of its new state must not follow bytes
+      // of the old one under one header. The answer ends short, which the client sees by its
+      // length; a file replaced by renaming another onto it keeps its old bytes for this answer.
+      if (!(StateOf(StatusOfHandle(reply.File->Handle)) == reply.Begun)) {
+        const bool answered = !header.empty();
+        log.Note(reply.File->SourcePath + ": changed while it was sent, at plain offset " +
+                 std::to_string(offset) +
+                 (answered ? "; answered 500" : "; the connection was closed"));
+        if (answered)
+          SendReadFailure(socket, reply.Response.version(), sending);
         return false;
       }
       offset += read;
@@ -86,7 +111,9 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
     for (const PlainSlice& slice : slices)
       buffers.emplace_back(slice.Piece->data() + slice.Offset, slice.Count);
     boost::beast::error_code error;
+    sending.Watch.Expect(sending.Within, true);
     boost::asio::write(socket, buffers, UntilAllIsWritten, error);
+    sending.Watch.Working();
     if (error)
       return false;
     header.clear();
@@ -95,14 +122,14 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log) {
 }
 
 // Sends the reply; false when the connection must end.
-bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log) {
+bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending) {
   const bool keepAlive = reply.Response.keep_alive();
   bool sent = false;
   if (reply.File) {
-    sent = StreamFile(socket, reply, log);
+    sent = StreamFile(socket, reply, log, sending);
     MountedTree::Close(reply.File);
   } else {
-    sent = SendWhole(socket, reply.Response);
+    sent = SendWhole(socket, reply.Response, sending);
   }
   return sent && keepAlive;
 }
@@ -122,15 +149,29 @@ void DrainUnread(tcp::socket& socket) {
 
 }  // namespace
 
-void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) {
+void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log,
+                     ConnectionWatch& watch, const ConnectionTimeouts& timeouts) {
+  const Sending sending{watch, timeouts.Send};
   boost::beast::flat_buffer buffer;
   for (;;) {
+    // The whole next request, header and body, must arrive in time: a connection left idle, or
+    // fed a byte at a time, is shut when its time is up.
+    watch.Expect(timeouts.Receive);
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kRequestBodyLimit);
     boost::beast::error_code error;
     http::read_header(socket, buffer, parser, error);
-    if (!error && parser.get()[http::field::expect] == "100-continue") {
+    if (!error && !parser.is_done() && parser.get()[http::field::expect] == "100-continue") {
+      // The client waits to hear whether to send the body: a request that will be refused is
+      // told so now, and the connection ends, since its body was never sent.
+      if (std::optional<ServedReply> refused = router.Refusal(parser.get())) {
+        refused->Response.keep_alive(false);
+        (void)Send(socket, *refused, log, sending);
+        watch.Expect(timeouts.Receive);
+        DrainUnread(socket);
+        break;
+      }
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       boost::asio::write(socket, boost::asio::buffer(kContinue.data(), kContinue.size()), error);
     }
@@ -157,10 +198,14 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
                           "The request's header is too large.")
               : TextReply(empty, http::status::bad_request, "The request cannot be read.");
       reply.Response.keep_alive(false);
-      (void)Send(socket, reply, log);
+      (void)Send(socket, reply, log, sending);
+      watch.Expect(timeouts.Receive);
       DrainUnread(socket);
       break;
     }
+    watch.Working();
+    if (!router.Refusal(parser.get()))
+      watch.Trust();
     ServedReply reply;
     try {
       reply = router.Answer(parser.get());
@@ -168,7 +213,7 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log) 
       log.Note(std::string(parser.get().target()) + ": " + failure.what());
       reply = TextReply(parser.get(), http::status::internal_server_error, "The server failed.");
     }
-    if (!Send(socket, reply, log))
+    if (!Send(socket, reply, log, sending))
       break;
   }
   boost::beast::error_code ignored;

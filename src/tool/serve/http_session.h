@@ -7,10 +7,14 @@
 
 #include "tool/mount/mount_log.h"
 #include "tool/mount/mounted_tree.h"
+#include "tool/serve/connection_watch.h"
 #include "tool/serve/request_router.h"
 
 namespace ostrel {
 
-void ServeConnection(boost::asio::ip::tcp::socket& socket, RequestRouter& router, MountLog& log);
+// watch: told when the client must act by, and when a request carried the token; timeouts: how
+// long the client may take.
+void ServeConnection(boost::asio::ip::tcp::socket& socket, RequestRouter& router, MountLog& log,
+                     ConnectionWatch& watch, const ConnectionTimeouts& timeouts);
 
 }  // namespace ostrel

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tool/mount/mount_paths.h"
 #include "tool/serve/browser_page.h"
 #include "tool/serve/byte_range.h"
 #include "tool/serve/content_disposition.h"
@@ -70,13 +71,44 @@ ServedReply TreeErrorReply(const ServedRequest& request, int error) {
   }
 }
 
-std::string EntityTag(const ShownAttributes& attributes) {
-  char text[80];
-  (void)std::snprintf(text, sizeof text, "\"%llx-%llx-%llx\"",
-                      static_cast<unsigned long long>(attributes.Size),
-                      static_cast<unsigned long long>(attributes.Seconds),
-                      static_cast<unsigned long long>(attributes.Nanoseconds));
+// From the state of the file the bytes come from, not from what is shown of it: a file put in
+// another's place with the same length and time is another file.
+std::string EntityTag(const SourceState& state) {
+  char text[120];
+  (void)std::snprintf(
+      text, sizeof text, "\"%llx-%llx-%llx-%llx-%llx\"",
+      static_cast<unsigned long long>(state.Device), static_cast<unsigned long long>(state.Inode),
+      static_cast<unsigned long long>(state.Size), static_cast<unsigned long long>(state.Seconds),
+      static_cast<unsigned long long>(state.Nanoseconds));
   return text;
+}
+
+// Whether a Range may be served: without If-Range, or when its validator names the file as it is
+// now (RFC 9110, section 13.1.5); a client resuming a download of a file that has changed since
+// gets the whole new file instead of a part of it joined to a part of the old one.
+bool RangeStillApplies(const ServedRequest& request, const std::string& entityTag,
+                       const std::string& lastModified) {
+  const auto field = request.find(http::field::if_range);
+  if (field == request.end())
+    return true;
+  std::string_view validator = field->value();
+  while (!validator.empty() && (validator.front() == ' ' || validator.front() == '\t'))
+    validator.remove_prefix(1);
+  while (!validator.empty() && (validator.back() == ' ' || validator.back() == '\t'))
+    validator.remove_suffix(1);
+  if (validator.starts_with('"'))
+    return validator == entityTag;
+  if (validator.starts_with("W/"))
+    return false;  // a weak tag never validates a range
+  return validator == lastModified;
+}
+
+// A file whose final block the keys do not open: asking again will not help, so the answer is
+// not one that clients retry (as they do a 500), and it says what the user can do.
+ServedReply NotOpeningReply(const ServedRequest& request) {
+  return TextReply(request, http::status::forbidden,
+                   "This file does not open with the pass phrase the server was given: it is "
+                   "damaged, or under another pass phrase.");
 }
 
 std::string LastSegment(std::string_view path) {
@@ -91,8 +123,9 @@ DavResource ResourceOf(const AccessToken& token, const std::string& path,
   resource.DisplayName = LastSegment(path);
   resource.Collection = attributes.Directory;
   resource.Length = attributes.Size;
+  resource.Opens = attributes.Opens;
   resource.ModifiedSeconds = attributes.Seconds;
-  resource.ETag = EntityTag(attributes);
+  resource.ETag = EntityTag(attributes.Source);
   if (!attributes.Directory)
     resource.ContentType = ContentTypeOf(resource.DisplayName);
   return resource;
@@ -108,7 +141,11 @@ ServedReply TextReply(const ServedRequest& request, http::status status, const s
   return BodyReply(request, status, text + "\n", "text/plain; charset=utf-8");
 }
 
-ServedReply RequestRouter::Answer(const ServedRequest& request) {
+std::optional<ServedReply> RequestRouter::Refusal(const ServedRequest& request) const {
+  // Two Host fields name two hosts, and one checked while the other is used would let a
+  // rebinding page through: such a request is malformed (RFC 9112, section 3.2).
+  if (request.count(http::field::host) > 1)
+    return TextReply(request, http::status::bad_request, "The request names more than one host.");
   const auto host = request.find(http::field::host);
   if (host == request.end() || !hosts_.Accepts(host->value()))
     return TextReply(request, http::status::forbidden,
@@ -124,6 +161,13 @@ ServedReply RequestRouter::Answer(const ServedRequest& request) {
   if (target.Outcome == RequestTarget::Verdict::kBadPath)
     return TextReply(request, http::status::bad_request,
                      R"(The path has a "." or ".." segment, a NUL byte or a broken escape.)");
+  return std::nullopt;
+}
+
+ServedReply RequestRouter::Answer(const ServedRequest& request) {
+  if (std::optional<ServedReply> refused = Refusal(request))
+    return std::move(*refused);
+  const RequestTarget target = ParseRequestTarget(request.target(), token_);
 
   switch (request.method()) {
     case http::verb::options: {
@@ -207,6 +251,9 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     }
     return AnswerDirectoryPage(request, path);
   }
+  // A path that ends in "/" names a directory; a file of that name is not one.
+  if (target.TrailingSlash)
+    return TextReply(request, http::status::not_found, "No such directory.");
   const FileQuery query = ParseFileQuery(target.Query);
   if (!query.Valid)
     return TextReply(request, http::status::bad_request, "The version's name cannot be read.");
@@ -221,6 +268,8 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     // Only a copy of this very file: the query names no other path of the tree.
     for (const ShownVersion& version : VersionsOf(path)) {
       if (version.Name == query.Version) {
+        if (!version.Attributes.Opens)
+          return NotOpeningReply(request);
         std::shared_ptr<OpenedShownFile> file;
         if (const int error = tree_.OpenVersion(path, version.Name, file); error != 0)
           return TreeErrorReply(request, error);
@@ -230,9 +279,16 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
     }
     return TextReply(request, http::status::not_found, "The file has no such version.");
   }
+  if (!attributes.Opens)
+    return NotOpeningReply(request);
   std::shared_ptr<OpenedShownFile> file;
-  if (const int error = tree_.Open(path, file); error != 0)
+  if (const int error = tree_.Open(path, file); error != 0) {
+    // Changed since its attributes were read, into a file that does not open.
+    ShownAttributes now;
+    if (error == -EIO && tree_.Attributes(path, now) == 0 && !now.Opens)
+      return NotOpeningReply(request);
     return TreeErrorReply(request, error);
+  }
   return AnswerFile(request, std::move(file), LastSegment(path), attributes, query.Download);
 }
 
@@ -256,9 +312,15 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
   // The length as opened, which a change since the attributes were read may have moved.
   const int64_t length =
       file->Kind == ShownKind::EncryptedFile ? file->PlainLength : file->State.Size;
+  const SourceState state = StateOf(file->State);
+  const std::string entityTag = EntityTag(state);
+  const std::string lastModified = HttpDate(attributes.Seconds);
   const auto rangeField = request.find(http::field::range);
   const ByteRange range = ParseByteRange(
-      rangeField == request.end() ? std::string_view() : rangeField->value(), length);
+      rangeField == request.end() || !RangeStillApplies(request, entityTag, lastModified)
+          ? std::string_view()
+          : rangeField->value(),
+      length);
   if (range.Outcome == ByteRange::Kind::kUnsatisfiable) {
     ServedReply reply =
         TextReply(request, http::status::range_not_satisfiable, "The range lies past the end.");
@@ -270,8 +332,9 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
   ServedReply reply = EmptyReply(request, part ? http::status::partial_content : http::status::ok);
   reply.Response.set(http::field::content_type, ContentTypeOf(name));
   reply.Response.set(http::field::accept_ranges, "bytes");
-  reply.Response.set(http::field::last_modified, HttpDate(attributes.Seconds));
-  reply.Response.set(http::field::etag, EntityTag(attributes));
+  reply.Response.set(http::field::last_modified, lastModified);
+  reply.Response.set(http::field::etag, entityTag);
+  reply.Begun = state;
   if (download)
     reply.Response.set(http::field::content_disposition, AttachmentDisposition(name));
   reply.First = part ? range.First : 0;
@@ -304,7 +367,8 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
   for (const auto& [name, attributes] : entries) {
     const auto found = copies.find(name);
     const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
-    shown.push_back({name, attributes.Directory, attributes.Size, attributes.Seconds, count});
+    shown.push_back(
+        {name, attributes.Directory, attributes.Size, attributes.Seconds, count, attributes.Opens});
   }
   // Directories first, then files, each by name: the order of a file manager.
   std::stable_sort(shown.begin(), shown.end(), [](const PageEntry& a, const PageEntry& b) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct ServedReply {
   MountedTree* Tree = nullptr;
   int64_t First = 0;
   int64_t Count = 0;
+  // The state of File's source that the header describes: the answer ends where it changes.
+  SourceState Begun;
 };
 
 // The largest request body read: a PROPFIND names a few properties, and nothing else here has a
@@ -42,6 +45,10 @@ class RequestRouter {
       : tree_(tree), token_(token), hosts_(hosts) {}
 
   ServedReply Answer(const ServedRequest& request);
+  // The refusal that the checks every request passes first give from its header alone (the Host,
+  // the token, a path that stays inside the tree), or nothing when it passes them: so that a
+  // request is refused before its body is asked for.
+  std::optional<ServedReply> Refusal(const ServedRequest& request) const;
 
  private:
   ServedReply AnswerPropfind(const ServedRequest& request, const std::string& path);

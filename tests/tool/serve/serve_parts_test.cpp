@@ -10,6 +10,8 @@
 
 #include "tool/serve/byte_range.h"
 #include "tool/serve/content_disposition.h"
+#include "tool/serve/content_type.h"
+#include "tool/serve/dav_multistatus.h"
 #include "tool/serve/host_check.h"
 #include "tool/serve/http_date.h"
 #include "tool/serve/listen_address.h"
@@ -45,10 +47,13 @@ TEST(RequestTargetTest, KeepsEveryRequestInsideTheTree) {
       {t + "/a%2fb", Verdict::kBadPath, ""},  // a "/" hidden in a name would change the path
       {t + "/a%2", Verdict::kBadPath, ""},
       {t + "/a%zz", Verdict::kBadPath, ""},
+      {t + "/a%4G", Verdict::kBadPath, ""},  // one good digit of two
+      {t + "/a%G4", Verdict::kBadPath, ""},
       {"/", Verdict::kNoToken, ""},
       {"/x/" + kToken.Text(), Verdict::kNoToken, ""},
       {t + "0/", Verdict::kNoToken, ""},
       {t.substr(0, t.size() - 1) + "/", Verdict::kNoToken, ""},
+      {t.substr(0, t.size() - 1) + "8/", Verdict::kNoToken, ""},  // only the last one differs
       {"http://127.0.0.1" + t, Verdict::kBadPath, ""},
   };
   for (const Case& c : cases) {
@@ -102,7 +107,12 @@ TEST(ByteRangeTest, SingleRangesAtAndPastTheEnd) {
       {"bytes=9-0", 100, Kind::kWhole, 0, 0},  // invalid: ignored
       {"bytes=0-1,5-6", 100, Kind::kWhole, 0, 0},
       {"bytes=x-1", 100, Kind::kWhole, 0, 0},
-      {"bytes=99999999999999999999-", 100, Kind::kWhole, 0, 0},
+      {"bytes=0-6", 6, Kind::kPart, 0, 5},
+      {"bytes=-5", 0, Kind::kUnsatisfiable, 0, 0},
+      // Positions beyond any number: a start past every end, an end or a suffix that takes all.
+      {"bytes=99999999999999999999-", 100, Kind::kUnsatisfiable, 0, 0},
+      {"bytes=5-99999999999999999999", 100, Kind::kPart, 5, 99},
+      {"bytes=-99999999999999999999", 100, Kind::kPart, 0, 99},
       {"items=0-1", 100, Kind::kWhole, 0, 0},
   };
   for (const Case& c : cases) {
@@ -190,11 +200,52 @@ TEST(XmlWriterTest, AnyNameGivesAWellFormedDocument) {
   }
 }
 
+// Pages and pictures that can hold script would run it in the origin of the token: whatever the
+// case of their extension, they go out as text.
+TEST(ContentTypeTest, NothingThatRunsScriptIsServedAsAPage) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"index.html", "text/plain; charset=utf-8"},  {"index.htm", "text/plain; charset=utf-8"},
+      {"drawing.svg", "text/plain; charset=utf-8"}, {"INDEX.HTML", "text/plain; charset=utf-8"},
+      {"Drawing.Svg", "text/plain; charset=utf-8"}, {"photo.JPG", "image/jpeg"},
+      {"page.xhtml", "application/octet-stream"},   {"no extension", "application/octet-stream"},
+      {"trailing.", "application/octet-stream"},
+  };
+  for (const auto& [name, type] : cases)
+    EXPECT_EQ(ContentTypeOf(name), type) << name;
+}
+
+TEST(MultistatusTest, PropertiesOfAnyNamespaceComeBackWellFormed) {
+  DavResource resource;
+  resource.Href = "/t/a.txt";
+  resource.DisplayName = "a.txt";
+  PropfindRequest asked;
+  asked.Asked = PropfindRequest::Kind::kListed;
+  asked.Listed = {{"urn:\"x", "color"}, {"urn:<&>'", "shade"}, {"DAV:", "getcontentlength"}};
+  const std::string document = MultistatusXml({resource}, asked);
+  // The namespaces as a parser reads them back from the answer.
+  std::vector<std::string> spaces;
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", '|');
+  XML_SetUserData(parser, &spaces);
+  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char**) {
+    const std::string element(name);
+    if (element.ends_with("|color") || element.ends_with("|shade"))
+      static_cast<std::vector<std::string>*>(data)->push_back(
+          element.substr(0, element.rfind('|')));
+  });
+  const bool wellFormed = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
+                                    XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  ASSERT_TRUE(wellFormed) << document;
+  EXPECT_EQ(spaces, (std::vector<std::string>{"urn:\"x", "urn:<&>'"})) << document;
+}
+
 TEST(AnswerTextTest, DownloadNamesHostsAddressesAndDates) {
   EXPECT_EQ(AttachmentDisposition("report.pdf"),
             "attachment; filename=\"report.pdf\"; filename*=UTF-8''report.pdf");
   EXPECT_EQ(AttachmentDisposition("B\xC3\xBCro \"1\".txt"),
             "attachment; filename=\"B__ro _1_.txt\"; filename*=UTF-8''B%C3%BCro%20%221%22.txt");
+  EXPECT_EQ(AttachmentDisposition("a\\b.txt"),
+            "attachment; filename=\"a_b.txt\"; filename*=UTF-8''a%5Cb.txt");
 
   const HostCheck loopback("127.0.0.1", 8080);
   EXPECT_TRUE(loopback.Accepts("127.0.0.1:8080"));

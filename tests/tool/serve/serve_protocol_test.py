@@ -62,6 +62,39 @@ class ServeProtocolTest(unittest.TestCase):
         response, data = self.request("GET", self.path("a.txt"),
                                       host="localhost:%d" % self.served.port)
         self.assertEqual((response.status, data), (200, TREE["a.txt"]))
+        # A token wrong in its last letter only; no Host at all (HTTP/1.0 may leave it out); two
+        # Host fields, of which a check of one would let the other through.
+        last = "0" if self.served.token[-1] != "0" else "1"
+        response, data = self.request("GET", "/%s/a.txt" % (self.served.token[:-1] + last))
+        self.assertEqual(response.status, 401)
+        get = b"GET " + self.path("a.txt").encode()
+        answer = self.served.raw(get + b" HTTP/1.0\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.0 403 "), answer[:60])
+        for hosts in [[self.served.authority, "evil.example"], [self.served.authority] * 2]:
+            answer = self.served.raw(get + b" HTTP/1.1\r\n" +
+                                     b"".join(b"Host: %s\r\n" % h.encode() for h in hosts) +
+                                     b"Connection: close\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 400 "), (hosts, answer[:60]))
+            self.assertNotIn(b"hello", answer)
+
+    def test_a_request_that_will_be_refused_is_not_invited_to_send_its_body(self):
+        # "Expect: 100-continue" asks whether to send the body: a request for another host or
+        # without the token gets its refusal instead, never a go-ahead.
+        token = self.served.token.encode()
+        for host, path, status in [(b"evil.example", b"/" + token + b"/", b"403"),
+                                   (self.served.authority.encode(), b"/" + b"0" * 40 + b"/", b"401"),
+                                   (self.served.authority.encode(), b"/" + token + b"/%2e%2e/",
+                                    b"400")]:
+            answer = self.served.raw(b"PROPFIND " + path + b" HTTP/1.1\r\nHost: " + host +
+                                     b"\r\nDepth: 1\r\nExpect: 100-continue\r\n"
+                                     b"Content-Length: 20\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 " + status + b" "), (path, answer[:60]))
+            self.assertNotIn(b"100 Continue", answer)
+        answer = self.served.raw(b"PROPFIND /" + token + b"/ HTTP/1.1\r\nHost: " +
+                                 self.served.authority.encode() + b"\r\nDepth: 0\r\n"
+                                 b"Expect: 100-continue\r\nContent-Length: 0\r\n"
+                                 b"Connection: close\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.1 207 "), answer[:60])
 
     def test_paths_never_leave_the_tree(self):
         token = self.served.token.encode()
@@ -122,6 +155,46 @@ class ServeProtocolTest(unittest.TestCase):
         self.assertEqual(response.getheader("Content-Length"), str(length))
         response, data = self.request("GET", self.path("sub/deeper/empty.txt"))
         self.assertEqual((response.status, data), (200, b""))
+        # A file named as a directory is not there.
+        for method in ["GET", "HEAD"]:
+            response, data = self.request(method, self.path("a.txt/"))
+            self.assertEqual(response.status, 404, method)
+            self.assertNotIn(b"hello", data)
+
+    def test_head_then_get_on_one_connection(self):
+        # After a HEAD the next answer starts at once: a body sent after it would be read as the
+        # start of the next answer.
+        for relative, body in [("a.txt", TREE["a.txt"]), ("sub/", b"</html>\n")]:
+            request = b"%s " + self.path(relative).encode() + b" HTTP/1.1\r\nHost: " + \
+                self.served.authority.encode() + b"\r\n%s\r\n"
+            answer = self.served.raw(request % (b"HEAD", b"") +
+                                     request % (b"GET", b"Connection: close\r\n"))
+            head, _, rest = answer.partition(b"\r\n\r\n")
+            self.assertTrue(head.startswith(b"HTTP/1.1 200 "), (relative, head[:60]))
+            self.assertTrue(rest.startswith(b"HTTP/1.1 200 "), (relative, rest[:60]))
+            self.assertTrue(rest.endswith(body), (relative, rest[-60:]))
+
+    def test_every_answer_forbids_keeping_it(self):
+        # Nothing decrypted, and no answer that holds the token, may stay in a cache.
+        cases = [("GET", "a.txt", {}, 200), ("GET", "sub/big.bin", {"Range": "bytes=0-9"}, 206),
+                 ("GET", "a.txt", {"Range": "bytes=99-"}, 416), ("HEAD", "a.txt", {}, 200),
+                 ("GET", "", {}, 200), ("GET", "sub", {}, 301), ("GET", "missing", {}, 404),
+                 ("GET", "report.doc?versions", {}, 200), ("OPTIONS", "", {}, 200),
+                 ("PROPFIND", "", {"Depth": "1"}, 207), ("PROPFIND", "", {}, 403),
+                 ("PUT", "a.txt", {}, 403), ("LOCK", "a.txt", {}, 405),
+                 ("GET", "%2e%2e/x", {}, 400), ("GET", "broken.txt", {}, 403)]
+        for method, relative, headers, status in cases:
+            response, _ = self.request(method, self.path(relative), headers=headers,
+                                       body=b"" if method in ("PUT", "LOCK") else None)
+            if status is not None:
+                self.assertEqual(response.status, status, (method, relative))
+            self.assertEqual(response.getheader("Cache-Control"), "no-store", (method, relative))
+        response, _ = self.request("GET", "/nothing/")
+        self.assertEqual((response.status, response.getheader("Cache-Control")), (401, "no-store"))
+        response, _ = self.request("GET", self.path(), host="evil.example")
+        self.assertEqual((response.status, response.getheader("Cache-Control")), (403, "no-store"))
+        answer = self.served.raw(b"GARBAGE\r\n\r\n")
+        self.assertIn(b"Cache-Control: no-store\r\n", answer)
 
     def test_downloads_carry_the_plain_name(self):
         name = "sub/\u00fc \u00df & <x> 100%.txt"
@@ -134,13 +207,32 @@ class ServeProtocolTest(unittest.TestCase):
         response, _ = self.request("GET", self.path("photo.png"))
         self.assertEqual(response.getheader("Content-Type"), "image/png")
 
-    def test_a_file_that_does_not_open_answers_500_not_garbage(self):
-        response, data = self.request("GET", self.path("broken.txt"))
-        self.assertEqual(response.status, 500)
-        self.assertLess(len(data), 200)
-        self.assertTrue(data.decode().isprintable() or data.endswith(b"\n"))
+    def test_a_file_that_does_not_open_is_shown_so_and_refused_for_good(self):
+        # Damaged, or under another pass phrase: a refusal that clients do not retry, never
+        # garbage, and no size or download link that would promise bytes.
+        for query in ["", "?download", "?version=broken.txt"]:
+            response, data = self.request("GET", self.path("broken.txt" + query))
+            self.assertEqual(response.status, 403, query)
+            self.assertIn(b"does not open", data)
+            self.assertLess(len(data), 200)
+        response, data = self.request("HEAD", self.path("broken.txt"))
+        self.assertEqual(response.status, 403)
         response, data = self.request("GET", self.path("missing.txt"))
         self.assertEqual(response.status, 404)
+        _, page = self.request("GET", self.path())
+        row = page[page.index(b"broken.txt"):]
+        row = row[:row.index(b"</tr>")]
+        self.assertIn(b"does not open", row)
+        self.assertNotIn(b"Download", row)
+        self.assertNotIn(b" B<", row)
+        response, data = self.propfind("", "1")
+        for item in ElementTree.fromstring(data).iter(DAV + "response"):
+            href = item.find(DAV + "href").text
+            length = item.find(DAV + "propstat/" + DAV + "prop/" + DAV + "getcontentlength")
+            if href.endswith("/broken.txt"):
+                self.assertIsNone(length)
+            elif href.endswith("/a.txt"):
+                self.assertEqual(length.text, "6")
 
     def propfind(self, relative, depth, body=b""):
         headers = {"Content-Type": "application/xml"}
@@ -165,8 +257,10 @@ class ServeProtocolTest(unittest.TestCase):
                          str(len(TREE["sub/big.bin"])))
         self.assertEqual(found[base + "\u00fc \u00df & <x> 100%.txt"].find(DAV + "displayname").text,
                          "\u00fc \u00df & <x> 100%.txt")
-        response, data = self.propfind("sub/big.bin", "0")
-        self.assertEqual(len(ElementTree.fromstring(data).findall(DAV + "response")), 1)
+        for depth in ["0", "1"]:  # a file has nothing below it, at any depth
+            response, data = self.propfind("sub/big.bin", depth)
+            self.assertEqual(response.status, 207, depth)
+            self.assertEqual(len(ElementTree.fromstring(data).findall(DAV + "response")), 1)
 
     def test_propfind_bodies_and_depths(self):
         for depth in ["infinity", None, "2"]:
@@ -234,6 +328,156 @@ class ServeProtocolTest(unittest.TestCase):
             answer = self.served.raw(request)
             # A 4xx with its reason, or the connection closed: never a 200, never a hang.
             self.assertTrue(answer == b"" or answer.startswith(b"HTTP/1.1 4"), answer[:60])
+
+
+class ServeConnectionLimitsTest(unittest.TestCase):
+    """Clients that hold connections without using them: they must not lock out the one that
+    carries the token. The deadlines are short here so that the test waits little; nothing in it
+    depends on how long anything takes."""
+
+    TREE = {"large.bin": bytes(range(256)) * (64 * 1024), "<b>dir/x.txt": b"x\n"}
+
+    def request_with_token(self, served, relative="x"):
+        connection = http.client.HTTPConnection(served.host, served.port, timeout=120)
+        connection.request("GET", "/%s/%s" % (served.token, relative))
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, data
+
+    def test_connections_without_the_token_give_way(self):
+        # Deadlines beyond the client's patience: only giving way lets the request in.
+        served = ServedTree(OSTREL, ["--connection-timeout", "3600"], damaged=False,
+                            tree=self.TREE)
+        idle = []
+        try:
+            # More than the server serves at once, connected and silent, and one with half a
+            # header.
+            idle = [socket.create_connection((served.host, served.port)) for _ in range(20)]
+            idle[0].sendall(b"GET /" + served.token.encode() + b"/ HTTP/1.1\r\nHost: ")
+            self.assertEqual(self.request_with_token(served, "%3Cb%3Edir/x.txt"), (200, b"x\n"))
+        finally:
+            for connection in idle:
+                connection.close()
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+    def test_idle_slow_and_half_sent_requests_are_cut_off(self):
+        served = ServedTree(OSTREL, ["--connection-timeout", "0.5"], damaged=False, tree=self.TREE)
+        try:
+            idle = socket.create_connection((served.host, served.port), timeout=120)
+            half = socket.create_connection((served.host, served.port), timeout=120)
+            half.sendall(b"GET /" + served.token.encode() + b"/x HTTP/1.1\r\nHost: " +
+                         served.authority.encode() + b"\r\nX-Slow: ")
+            # A reader that takes nothing: its window stays small, the answer's writes stall.
+            slow = socket.socket()
+            slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            slow.settimeout(120)
+            slow.connect((served.host, served.port))
+            slow.sendall(b"GET /" + served.token.encode() + b"/large.bin HTTP/1.1\r\nHost: " +
+                         served.authority.encode() + b"\r\n\r\n")
+            self.assertEqual(idle.recv(100), b"")  # shut by the server, not by the timeout here
+            self.assertEqual(half.recv(100), b"")
+            self.assertIn("its connection was shut", served.wait_for_error_output("was shut", 120))
+            received = 0
+            while True:
+                chunk = slow.recv(1 << 20)
+                if not chunk:
+                    break
+                received += len(chunk)
+            self.assertLess(received, len(self.TREE["large.bin"]))
+            for connection in (idle, half, slow):
+                connection.close()
+            # A client that asks in time is served as before.
+            self.assertEqual(self.request_with_token(served, "%3Cb%3Edir/x.txt"), (200, b"x\n"))
+        finally:
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+    def test_directory_names_are_escaped_in_the_page(self):
+        served = ServedTree(OSTREL, damaged=False, tree=self.TREE)
+        try:
+            status, page = self.request_with_token(served, "%3Cb%3Edir/")
+            self.assertEqual(status, 200)
+            self.assertNotIn(b"<b>", page)
+            self.assertIn(b"&lt;b&gt;dir</a></nav>", page)  # the last part of the path
+        finally:
+            self.assertEqual(served.stop(), 0, served.stderr)
+
+
+class ServeChangingFileTest(unittest.TestCase):
+    """A backup that the synchronizer writes into while it is served: what a client gets is always
+    one version of a file, and it can tell versions apart."""
+
+    OLD = bytes(range(256)) * (64 * 1024)
+    NEW = bytes(255 - (i & 0xFF) for i in range(len(OLD)))
+
+    def setUp(self):
+        self.served = ServedTree(OSTREL, damaged=False,
+                                 tree={"a.txt": b"first\n", "large.bin": self.OLD})
+
+    def tearDown(self):
+        self.assertEqual(self.served.stop(), 0, self.served.stderr)
+
+    def encrypted(self, plain):
+        """plain encrypted under the served tree's pass phrase."""
+        return subprocess.run([OSTREL, "encrypt", "-", "--passphrase-env", "P"], input=plain,
+                              env=self.served.environment(), capture_output=True,
+                              check=True).stdout
+
+    def get(self, relative, headers=None):
+        connection = http.client.HTTPConnection(self.served.host, self.served.port, timeout=120)
+        connection.request("GET", "/%s/%s" % (self.served.token, relative), headers=headers or {})
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response, data
+
+    def test_validators_name_the_encrypted_file_and_if_range_honours_them(self):
+        response, _ = self.get("a.txt")
+        old_tag, modified = response.getheader("ETag"), response.getheader("Last-Modified")
+        # Another file of the same length and time put in its place by a rename.
+        path = self.served.source / "a.txt.2crypt"
+        times = path.stat()
+        replacement = self.served.root / "replacement"
+        replacement.write_bytes(self.encrypted(b"other\n"))
+        os.utime(replacement, ns=(times.st_atime_ns, times.st_mtime_ns))
+        os.replace(replacement, path)
+        response, data = self.get("a.txt")
+        new_tag = response.getheader("ETag")
+        self.assertEqual(data, b"other\n")
+        self.assertNotEqual(new_tag, old_tag)
+        self.assertEqual(response.getheader("Last-Modified"), modified)
+        # A resumed download names what it has: only a match gets a part.
+        for validator, status, body in [(old_tag, 200, b"other\n"), (new_tag, 206, b"he"),
+                                        ("W/" + new_tag, 200, b"other\n"), (modified, 206, b"he"),
+                                        ("Thu, 01 Jan 1970 00:00:00 GMT", 200, b"other\n")]:
+            response, data = self.get("a.txt", {"Range": "bytes=2-3", "If-Range": validator})
+            self.assertEqual((response.status, data), (status, body), validator)
+
+    def test_a_file_written_over_while_it_is_sent_ends_short_and_unmixed(self):
+        new = self.encrypted(self.NEW)
+        reader = socket.socket()
+        reader.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        reader.settimeout(120)
+        reader.connect((self.served.host, self.served.port))
+        reader.sendall(b"GET /" + self.served.token.encode() + b"/large.bin HTTP/1.1\r\nHost: " +
+                       self.served.authority.encode() + b"\r\n\r\n")
+        answer = b""
+        while b"\r\n\r\n" not in answer or len(answer) < 65536:
+            answer += reader.recv(65536)
+        # Written over in place, as a synchronizer that does not rename does.
+        with open(self.served.source / "large.bin.2crypt", "r+b") as encrypted:
+            encrypted.write(new)
+        while True:
+            chunk = reader.recv(1 << 20)
+            if not chunk:
+                break
+            answer += chunk
+        reader.close()
+        head, _, body = answer.partition(b"\r\n\r\n")
+        self.assertTrue(head.startswith(b"HTTP/1.1 200 "), head[:60])
+        self.assertLess(len(body), len(self.OLD))
+        self.assertEqual(body, self.OLD[:len(body)])
+        self.assertIn("changed while it was sent", self.served.wait_for_error_output("changed", 60))
 
 
 class ServeCommandTest(unittest.TestCase):
