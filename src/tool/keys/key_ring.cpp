@@ -1,7 +1,6 @@
 #include "tool/keys/key_ring.h"
 
 #include <cstdio>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -90,17 +89,13 @@ std::vector<PassphraseJudgement> JudgePassphrases(const std::vector<const Cipher
       openedByNone.insert(block);
     }
   }
-  // A stored block opens alike under one key wherever it occurs: it belongs to the first pass
-  // phrase that opens it, and counts once.
-  std::set<Block> claimed;
+  // A stored block opens alike under one key wherever it occurs, so every file that ends in it went
+  // to the same first pass phrase: the blocks of each are its own, each counted once.
   for (std::size_t index = 0; index < keys.size(); ++index) {
     PassphraseJudgement& judgement = judgements[index];
-    std::size_t own = 0;
-    for (const Block& block : opened[index])
-      own += claimed.insert(block).second ? 1 : 0;
     judgement.Tried += filesOpenedByNone;
-    judgement.DistinctOpened = own;
-    judgement.DistinctTried = own + openedByNone.size();
+    judgement.DistinctOpened = opened[index].size();
+    judgement.DistinctTried = opened[index].size() + openedByNone.size();
     judgement.NotOpened = notOpened;
   }
   return judgements;

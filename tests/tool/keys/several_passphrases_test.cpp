@@ -172,6 +172,27 @@ TEST_F(SeveralPassphrasesTest, AWrongOrMistypedPassphraseAmongThemWritesNothing)
   }
 }
 
+// One final block is too little to tell a pass phrase from a wrong one in a run of many files, even
+// when it is the only block of that pass phrase's files: the sample may stand for many more.
+TEST_F(SeveralPassphrasesTest, APassphraseWithOneFinalBlockOfItsOwnIsNotProvenRight) {
+  for (int i = 2; i <= 4; ++i)
+    std::filesystem::remove(PathOf("backup/old/o" + std::to_string(i) + ".2crypt"));
+  const std::vector<std::string> arguments = {
+      "decrypt", "-r", "backup", "-o", "out", "--other-passphrase-file", "older.txt"};
+  const ToolRun refused = OstrelKeyed(arguments);
+  EXPECT_EQ(refused.ExitCode, 3) << refused.Stderr;
+  EXPECT_THAT(refused.Stderr, HasSubstr("pass phrase 2 (--other-passphrase-file older.txt) opens 1 "
+                                        "of 1 file tried: too little to tell it from a wrong pass "
+                                        "phrase"));
+  EXPECT_FALSE(Exists("out"));
+
+  std::vector<std::string> accepted = arguments;
+  accepted.push_back("--accept-unproven-passphrase");
+  const ToolRun run = OstrelKeyed(accepted);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(Read("out/old/o1"), plains_.at("old/o1"));
+}
+
 TEST_F(SeveralPassphrasesTest, VerifyWithBothSaysAllGoodAndCountsEach) {
   const ToolRun run =
       OstrelKeyed({"verify", "-r", "backup", "--other-passphrase-file", "older.txt"});
