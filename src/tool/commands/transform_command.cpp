@@ -271,16 +271,17 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
     batch.emplace(options.ToStandardOutput ? 1U : budget.Jobs, options.FailFast, *report, counters,
                   [&](const WorkItem& item) {
                     counters.SetWorkingOn(item.Input);
-                    if (options.DryRun)
-                      return PlanOnly(item, options, keys.get());
                     // A file whose final block does not open under one pass phrase was left
                     // untouched by it: the next one is tried.
-                    FileOutcome outcome = TransformFile(item, options, *keys, directories,
-                                                        budget.PerFile, counters.BytesDone);
+                    const auto withKeys = [&](const CipherKeys* tried) {
+                      return options.DryRun ? PlanOnly(item, options, tried)
+                                            : TransformFile(item, options, *tried, directories,
+                                                            budget.PerFile, counters.BytesDone);
+                    };
+                    FileOutcome outcome = withKeys(keys.get());
                     for (std::size_t other = 0;
                          other < otherKeys.size() && outcome.PassphraseCheckFailed; ++other) {
-                      outcome = TransformFile(item, options, *otherKeys[other], directories,
-                                              budget.PerFile, counters.BytesDone);
+                      outcome = withKeys(otherKeys[other].get());
                       outcome.Passphrase = other + 1;
                     }
                     return outcome;

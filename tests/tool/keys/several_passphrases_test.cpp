@@ -72,6 +72,15 @@ constexpr const char* kCounts =
     "(--other-passphrase-file older.txt) opened 4 files\n";
 
 TEST_F(SeveralPassphrasesTest, BothPassphrasesRestoreEveryFileAndTheReportCountsEach) {
+  // A dry run tells every file's plain size, under whichever pass phrase opens it.
+  const ToolRun dry = OstrelKeyed({"decrypt", "-r", "backup", "-o", "out", "--dry-run",
+                                   "--other-passphrase-file", "older.txt"});
+  EXPECT_EQ(dry.ExitCode, 0) << dry.Stderr;
+  EXPECT_THAT(dry.Stdout, HasSubstr("backup/old/o2.2crypt -> out/old/o2 (" +
+                                    std::to_string(plains_.at("old/o2").size()) + " bytes)"));
+  EXPECT_THAT(dry.Stderr, HasSubstr(kCounts));
+  EXPECT_FALSE(Exists("out"));
+
   const ToolRun run =
       OstrelKeyed({"decrypt", "-r", "backup", "-o", "out", "--other-passphrase-file", "older.txt"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
