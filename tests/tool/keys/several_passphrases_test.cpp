@@ -219,5 +219,31 @@ TEST_F(SeveralPassphrasesTest, VerifyWithBothSaysAllGoodAndCountsEach) {
   EXPECT_EQ(summary["passphrases"][1]["source"], "--other-passphrase-file older.txt");
 }
 
+// Where several pass phrases cannot be told apart or judged, the command line is refused before
+// anything is read.
+TEST_F(SeveralPassphrasesTest, RunsThatTakeOnePassphraseRefuseOthers) {
+  Write("mnt/.keep", "");
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Said;
+  } kCases[] = {
+      {{"decrypt", "-", "--method", "2"}, "standard input is decrypted as it comes"},
+      {{"verify", "-", "--method", "2"}, "standard input is checked under one pass phrase"},
+      {{"decrypt", "-r", "backup", "-o", "out", "--codepage", "auto"},
+       "--codepage auto judges one pass phrase"},
+      {{"mount", "backup", "mnt"}, "--other-passphrase-file"},
+      {{"serve", "backup"}, "--other-passphrase-file"},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.Arguments.front() + " " + testCase.Arguments[1]);
+    std::vector<std::string> arguments = testCase.Arguments;
+    arguments.insert(arguments.end(), {"--other-passphrase-file", "older.txt"});
+    const ToolRun run = OstrelKeyed(arguments);
+    EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+    EXPECT_THAT(run.Stderr, HasSubstr(testCase.Said));
+    EXPECT_FALSE(Exists("out"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::testing_support
