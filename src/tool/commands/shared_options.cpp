@@ -8,6 +8,7 @@
 #include "platform/file_status.h"
 #include "platform/tool_features.h"
 #include "tool/backup/path_patterns.h"
+#include "tool/keys/passphrase_input.h"
 #include "tool/keys/passphrase_judgement.h"
 #include "tool/mount/shown_directory.h"
 
@@ -85,6 +86,48 @@ void AddPassphraseOptions(CLI::App& command, PassphraseChoice& choice) {
                   "NAME (such as cp1252) that the encrypting machine used; auto: the common code "
                   "page that opens the files tried (not when encrypting)")
       ->type_name("NAME");
+}
+
+void AddOtherPassphraseOptions(CLI::App& command, PassphraseChoice& choice) {
+  // Repeatable, and kept in the order given across all three: the order decides which pass
+  // phrase a file is opened by when more than one would open it.
+  command
+      .add_option_function<std::string>(
+          "--other-passphrase-file",
+          [&choice](const std::string& file) {
+            choice.Others.push_back({file, {}, {}});
+          },
+          "one more pass phrase, from the first line of FILE, for files the first one does not "
+          "open (a backup under a changed pass phrase); may be given again. Each file is opened "
+          "by the first pass phrase, in the order given, that opens its final block; each pass "
+          "phrase is judged on its own files and must open some of those tried. Not offered by "
+          "mount and serve, which take one pass phrase")
+      ->type_name("FILE")
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command
+      .add_option_function<std::string>(
+          "--other-passphrase-env",
+          [&choice](const std::string& name) {
+            choice.Others.push_back({{}, name, {}});
+          },
+          "one more pass phrase, from the environment variable VAR, as --other-passphrase-file")
+      ->type_name("VAR")
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  Unoffered(command
+                .add_option_function<int>(
+                    "--other-passphrase-fd",
+                    [&choice](const int& descriptor) {
+                      choice.Others.push_back({{}, {}, descriptor});
+                    },
+                    "one more pass phrase, from the first line of file descriptor N, as "
+                    "--other-passphrase-file")
+                ->type_name("N")
+                ->check(Quiet(CLI::NonNegativeNumber))
+                ->trigger_on_parse()
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast),
+            kPassphraseDescriptors);
 }
 
 void AddJudgementOptions(CLI::App& command, PassphraseChoice& choice) {
@@ -208,6 +251,17 @@ void CheckPassphraseChoice(const PassphraseChoice& choice) {
       (choice.File ? 1 : 0) + (choice.EnvironmentVariable ? 1 : 0) + (choice.Descriptor ? 1 : 0);
   if (sources > 1)
     RefuseUsage("give at most one of --passphrase-file, --passphrase-env and --passphrase-fd");
+  for (const OtherPassphrase& other : choice.Others) {
+    if (!kPassphraseDescriptors && other.Descriptor)
+      RefuseUsage(
+          "--other-passphrase-fd is not available on this platform: use "
+          "--other-passphrase-file or --other-passphrase-env");
+  }
+  // Each reading of several pass phrases would have to be judged against each other one.
+  if (!choice.Others.empty() && choice.CodePage == kAutomaticCodePage)
+    RefuseUsage(
+        "--codepage auto judges one pass phrase: name the code page when giving other pass "
+        "phrases");
 }
 
 void CheckStandardInputUse(const BatchOptions& options) {

@@ -28,6 +28,10 @@ void AddPathsArgument(CLI::App& command, std::vector<std::string>& paths, const 
 void AddPassphraseOptions(CLI::App& command, PassphraseChoice& choice);
 // The options of the commands that judge the pass phrase on their files before they go on
 // (decrypt, verify, mount, serve).
+// The pass phrases beyond the first, for the commands that open each file on its own (decrypt,
+// verify); see key_ring.h.
+void AddOtherPassphraseOptions(CLI::App& command, PassphraseChoice& choice);
+
 void AddJudgementOptions(CLI::App& command, PassphraseChoice& choice);
 
 // --progress and --no-progress, read into a ProgressChoice by ChooseProgress.

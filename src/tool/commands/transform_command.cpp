@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "tool/commands/shared_options.h"
 #include "tool/commands/tool_commands.h"
 #include "tool/keys/checked_passphrase.h"
+#include "tool/keys/key_ring.h"
 #include "tool/keys/passphrase_input.h"
 #include "tool/keys/passphrase_judgement.h"
 #include "tool/restore/file_transform.h"
@@ -80,7 +82,7 @@ std::string DecryptExitCodes() {
              "Exit status: 0 when every file succeeded; 1 when any file failed, damaged files "
              "among them; 3 when the pass phrase was judged wrong or not proven right and "
              "nothing was written; 2 for a usage error.\n\n") +
-         kJudgementRule + " " + kJudgementChance +
+         kJudgementRule + " " + kJudgementChance + "\n\n" + kSeveralPassphrasesRule +
          "\n\nA final block opens when its tail count lies within the block and the bytes before "
          "it "
          "are zero. Standard input cannot be checked first: it is decrypted as it comes, and a "
@@ -140,6 +142,7 @@ class DecryptCommandLine : public ToolCommand {
     AddMethodOption(command, options_.Method,
                     "the cipher of standard input: 1 Triple-DES, 2 Rijndael-256");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddOtherPassphraseOptions(command, options_.Passphrase);
     AddJudgementOptions(command, options_.Passphrase);
     command.footer(DecryptExitCodes());
     return command;
@@ -153,6 +156,11 @@ class DecryptCommandLine : public ToolCommand {
     CheckBatchOptions(options_);
     if (options_.ToStandardOutput && (options_.OutputDirectory || options_.DryRun))
       RefuseUsage("-c writes to standard output: -o and --dry-run do not apply");
+    if (!options_.Passphrase.Others.empty() && options_.Paths.size() == 1 &&
+        options_.Paths.front() == "-")
+      RefuseUsage(
+          "standard input is decrypted as it comes, before its final block can choose a pass "
+          "phrase: give one pass phrase");
     if (inPlace_ && options_.OutputDirectory)
       RefuseUsage("--in-place and -o exclude each other");
     // A backup tree is usually a folder the synchronizer watches: plain files written into it may
@@ -259,24 +267,32 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
                              (options.Passphrase.File || options.Passphrase.EnvironmentVariable ||
                               options.Passphrase.Descriptor);
 
-  // Planning runs while the files are worked on. The pass phrase is asked for when the first file
-  // that needs it turns up (never when none does), before the progress line starts; the items
-  // planned until then wait, as long as there are not too many of them.
   // Outputs wait for the disk in batches: asked to end, the run keeps the ones written whole
   // rather than losing a whole batch to the interruption.
   if (!options.DryRun && !options.ToStandardOutput)
     AllowOrderlyStop();
-  std::unique_ptr<CipherKeys> keys;
+  // Planning runs while the files are worked on. The pass phrase is asked for when the first file
+  // that needs it turns up (never when none does), before the progress line starts; the items
+  // planned until then wait, as long as there are not too many of them.
+  std::unique_ptr<CipherKeys> keys;  // of the first pass phrase
+  KeyRing otherKeys;                 // of the others, in the order given
   int keysFailure = 2;
+  const auto takeRing = [&](CheckedKeyRing&& checked) {
+    keysFailure = checked.ExitStatus;
+    if (checked.Keys.empty())
+      return;
+    keys = std::move(checked.Keys.front());
+    otherKeys.assign(std::make_move_iterator(checked.Keys.begin() + 1),
+                     std::make_move_iterator(checked.Keys.end()));
+  };
   // Decrypting, the pass phrase is judged before the run starts, and not asked for at all when
   // no file needs it.
   if (!encrypt && (!options.DryRun || keysForDryRun)) {
     const std::vector<WorkItem> sample = SampleOfRun(options);
     if (!sample.empty()) {
-      CheckedKeys checked = ObtainCheckedKeys(options.Passphrase, sample);
-      if (!checked.Keys)
-        return checked.ExitStatus;
-      keys = std::move(checked.Keys);
+      takeRing(ObtainCheckedKeyRing(options.Passphrase, sample));
+      if (!keys)
+        return keysFailure;
     }
   }
   std::vector<WorkItem> waiting;
@@ -298,10 +314,20 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
     batch.emplace(options.ToStandardOutput ? 1U : budget.Jobs, options.FailFast, *report, counters,
                   [&](const WorkItem& item) {
                     counters.SetWorkingOn(item.Input);
-                    if (options.DryRun)
-                      return PlanOnly(item, options, keys.get());
-                    return TransformFile(item, options, *keys, directories, budget.PerFile,
-                                         counters.BytesDone);
+                    // A file whose final block does not open under one pass phrase was left
+                    // untouched by it: the next one is tried.
+                    const auto withKeys = [&](const CipherKeys* tried) {
+                      return options.DryRun ? PlanOnly(item, options, tried)
+                                            : TransformFile(item, options, *tried, directories,
+                                                            budget.PerFile, counters.BytesDone);
+                    };
+                    FileOutcome outcome = withKeys(keys.get());
+                    for (std::size_t other = 0;
+                         other < otherKeys.size() && outcome.PassphraseCheckFailed; ++other) {
+                      outcome = withKeys(otherKeys[other].get());
+                      outcome.Passphrase = other + 1;
+                    }
+                    return outcome;
                   });
     for (WorkItem& item : waiting)
       batch->Push(std::move(item));
@@ -324,9 +350,7 @@ int RunTransform(const BatchOptions& options, const BeforeEnteringDirectory& bef
               std::vector<WorkItem> itself;
               if (WillBeWritten(item, options))
                 itself.push_back(item);
-              CheckedKeys checked = ObtainCheckedKeys(options.Passphrase, itself);
-              keys = std::move(checked.Keys);
-              keysFailure = checked.ExitStatus;
+              takeRing(ObtainCheckedKeyRing(options.Passphrase, itself));
             }
             if (!keys)
               throw NoPassphrase();

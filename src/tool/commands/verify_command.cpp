@@ -10,6 +10,7 @@
 #include "tool/commands/tool_commands.h"
 #include "tool/keys/check_strength.h"
 #include "tool/keys/checked_passphrase.h"
+#include "tool/keys/key_ring.h"
 #include "tool/keys/passphrase_input.h"
 #include "tool/restore/final_block_check.h"
 #include "tool/restore/pipe_transform.h"
@@ -38,7 +39,7 @@ std::string VerifyExitCodes() {
          "a run of more than one file, so is one that opens fewer than two of them, unless "
          "--accept-unproven-passphrase takes it; otherwise the files it does not open are "
          "damaged, or under another pass phrase. " +
-         kJudgementChance +
+         kJudgementChance + "\n\n" + kSeveralPassphrasesRule +
          "\n\nOnly the final block of each file is read: its tail count, the zero bytes before it, "
          "and the plain length that a size suffix in the name promises; a change anywhere else in "
          "a "
@@ -71,11 +72,13 @@ constexpr const char* kWhatWasRead =
 
 void PrintVerdict(const RunReport& report, int64_t damaged) {
   const int64_t otherFailures = report.Failed() - damaged;
+  const char* const phrases =
+      report.DoneByPassphrase().empty() ? "the pass phrase opens" : "the pass phrases open";
   if (report.Failed() == 0) {
-    (void)std::fprintf(stderr, "ostrel: all good: the pass phrase opens all %lld file%s checked",
+    (void)std::fprintf(stderr, "ostrel: all good: %s all %lld file%s checked", phrases,
                        static_cast<long long>(report.Done()), report.Done() == 1 ? "" : "s");
   } else {
-    (void)std::fprintf(stderr, "ostrel: the pass phrase opens %lld file%s",
+    (void)std::fprintf(stderr, "ostrel: %s %lld file%s", phrases,
                        static_cast<long long>(report.Done()), report.Done() == 1 ? "" : "s");
     if (damaged > 0)
       (void)std::fprintf(stderr, "; %lld damaged or under another pass phrase",
@@ -86,6 +89,8 @@ void PrintVerdict(const RunReport& report, int64_t damaged) {
     (void)std::fputs(" (each listed above)", stderr);
   }
   (void)std::fprintf(stderr, "; %lld skipped\n", static_cast<long long>(report.Skipped()));
+  if (!report.DoneByPassphrase().empty())
+    (void)std::fprintf(stderr, "ostrel: %s\n", report.PassphraseCounts().c_str());
   (void)std::fputs(kWhatWasRead, stderr);
 }
 
@@ -99,6 +104,8 @@ void PrintJsonSummary(const RunReport& report, const CheckStrength& strength, in
   summary["distinct_checks_triple_des"] = strength.DistinctChecks(EncryptionMethod::kTripleDes);
   summary["distinct_checks_rijndael"] = strength.DistinctChecks(EncryptionMethod::kRijndael);
   summary["chance_log2"] = strength.ChanceLog2();
+  if (!report.DoneByPassphrase().empty())
+    summary["passphrases"] = report.PassphraseCountsJson();
   nlohmann::json line;
   line["summary"] = summary;
   PrintLine(JsonLine(line));
@@ -127,30 +134,36 @@ int RunVerify(const BatchOptions& options) {
     return VerifyStandardInput(options);
 
   const std::vector<WorkItem> items = CollectWork(options);
-  CheckedKeys checked;
+  CheckedKeyRing checked;
   if (AnyPending(items)) {
-    checked = ObtainCheckedKeys(options.Passphrase, SampleOfPending(items), "checked further");
-    if (!checked.Keys)
+    checked = ObtainCheckedKeyRing(options.Passphrase, SampleOfPending(items), "checked further");
+    if (checked.Keys.empty())
       return checked.ExitStatus;
   }
-  const CipherKeys* const keys = checked.Keys.get();
+  const KeyRing& keys = checked.Keys;
   ProgressCounters counters;
   counters.FilesTotal = static_cast<int64_t>(items.size());
   ProgressDisplay progress(counters, false);
   RunReport report(options, progress);
   CheckStrength strength;
   std::atomic<int64_t> damaged = 0;
-  RunBatch(items, PlanThreads(options.Jobs, items.size()).Jobs, false, report, counters,
-           [&](const WorkItem& item) {
-             std::string finalBlock;
-             FileOutcome outcome =
-                 CheckFinalBlockOfFile(item, *keys, !options.IgnoreSize, &finalBlock);
-             if (outcome.Kind == OutcomeKind::Done)
-               strength.AddPassed(item.Method, finalBlock);
-             if (outcome.PassphraseCheckFailed)
-               ++damaged;
-             return outcome;
-           });
+  RunBatch(
+      items, PlanThreads(options.Jobs, items.size()).Jobs, false, report, counters,
+      [&](const WorkItem& item) {
+        // Each file by the first pass phrase, in the order given, that opens it.
+        std::string finalBlock;
+        FileOutcome outcome =
+            CheckFinalBlockOfFile(item, *keys.front(), !options.IgnoreSize, &finalBlock);
+        for (std::size_t other = 1; other < keys.size() && outcome.PassphraseCheckFailed; ++other) {
+          outcome = CheckFinalBlockOfFile(item, *keys[other], !options.IgnoreSize, &finalBlock);
+          outcome.Passphrase = other;
+        }
+        if (outcome.Kind == OutcomeKind::Done)
+          strength.AddPassed(item.Method, finalBlock);
+        if (outcome.PassphraseCheckFailed)
+          ++damaged;
+        return outcome;
+      });
   if (options.Json) {
     PrintJsonSummary(report, strength, damaged);
   } else {
@@ -188,6 +201,7 @@ class VerifyCommandLine : public ToolCommand {
     AddMethodOption(command, options_.Method,
                     "the cipher of standard input: 1 Triple-DES, 2 Rijndael-256");
     AddPassphraseOptions(command, options_.Passphrase);
+    AddOtherPassphraseOptions(command, options_.Passphrase);
     AddJudgementOptions(command, options_.Passphrase);
     command.footer(VerifyExitCodes());
     return command;
@@ -196,6 +210,9 @@ class VerifyCommandLine : public ToolCommand {
   void CheckUsage() override {
     CheckPassphraseChoice(options_.Passphrase);
     CheckStandardInputUse(options_);
+    if (!options_.Passphrase.Others.empty() && options_.Paths.size() == 1 &&
+        options_.Paths.front() == "-")
+      RefuseUsage("standard input is checked under one pass phrase: give one");
   }
 
   int Run() override { return RunVerify(options_); }

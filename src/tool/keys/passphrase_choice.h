@@ -4,8 +4,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
+
+// One more pass phrase of a run over files encrypted under more than one (a user who changed it):
+// exactly one of its sources is set.
+struct OtherPassphrase {
+  std::optional<std::string> File;
+  std::optional<std::string> EnvironmentVariable;
+  std::optional<int> Descriptor;
+};
 
 struct PassphraseChoice {
   std::optional<std::string> File;  // "-": standard input
@@ -15,6 +24,9 @@ struct PassphraseChoice {
   // Take a pass phrase that the judgement of the run's files could not prove right (see
   // passphrase_judgement.h); one judged wrong is refused all the same.
   bool AcceptUnproven = false;
+  // Further pass phrases, in the order given, tried on each file after the first one (see
+  // key_ring.h). They take the code page of the first; none is typed at the terminal.
+  std::vector<OtherPassphrase> Others;
 };
 
 }  // namespace ostrel

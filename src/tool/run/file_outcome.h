@@ -1,6 +1,7 @@
 // How one file of a run ended.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ struct FileOutcome {
   // Failed because the final block did not open under the pass phrase: a wrong pass phrase, or a
   // damaged end. A run whose every failure is this one says so by its exit status.
   bool PassphraseCheckFailed = false;
+  // For Done, in a run of several pass phrases: which one opened the file, 0 for the first.
+  std::size_t Passphrase = 0;
   // Failed because the output exists and may not be replaced.
   bool OutputExists = false;
   // For Done: the output, written and sealed, when it still has to reach the disk and get its

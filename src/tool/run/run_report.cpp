@@ -5,6 +5,7 @@
 #include "names/human_size.h"
 #include "platform/text_conversion.h"
 #include "tool/backup/output_times.h"
+#include "tool/keys/key_ring.h"
 #include "tool/run/json_text.h"
 #include "tool/run/standard_output.h"
 #include "tool/run/terminal_text.h"
@@ -29,7 +30,10 @@ const char* ResultName(OutcomeKind kind) {
 }  // namespace
 
 RunReport::RunReport(const BatchOptions& options, ProgressDisplay& progress)
-    : options_(options), progress_(progress), start_(std::chrono::steady_clock::now()) {}
+    : options_(options), progress_(progress), start_(std::chrono::steady_clock::now()) {
+  if (!options.Passphrase.Others.empty())
+    doneByPassphrase_.assign(options.Passphrase.Others.size() + 1, 0);
+}
 
 void RunReport::Record(const WorkItem& item, const FileOutcome& outcome) {
   const std::lock_guard lock(mutex_);
@@ -40,6 +44,8 @@ void RunReport::Record(const WorkItem& item, const FileOutcome& outcome) {
       bytes_ += outcome.BytesWritten;
       sizesUnknown_ += outcome.SizeUnknown ? 1 : 0;
       (item.Method == EncryptionMethod::kTripleDes ? doneTripleDes_ : doneRijndael_) += 1;
+      if (outcome.Passphrase < doneByPassphrase_.size())
+        ++doneByPassphrase_[outcome.Passphrase];
       if (options_.Command == BatchCommand::Decrypt && item.Archive && !options_.Unzip)
         ++archivesKept_;
       break;
@@ -128,10 +134,39 @@ void RunReport::WriteJson(const WorkItem& item, const FileOutcome& outcome) {
   } else {
     object["mtime"] = nullptr;
   }
+  if (!doneByPassphrase_.empty()) {
+    if (outcome.Kind == OutcomeKind::Done) {
+      object["passphrase"] = outcome.Passphrase + 1;
+    } else {
+      object["passphrase"] = nullptr;
+    }
+  }
   object["unzipped"] = outcome.Unzipped;
   object["incomplete"] = item.Incomplete;
   PrintLine(JsonLine(object));
   FlushStandardOutput();
+}
+
+std::string RunReport::PassphraseCounts() const {
+  std::string counts;
+  for (std::size_t index = 0; index < doneByPassphrase_.size(); ++index) {
+    const int64_t files = doneByPassphrase_[index];
+    counts += std::string(index == 0 ? "" : "; ") + PassphraseName(options_.Passphrase, index) +
+              " opened " + std::to_string(files) + " file" + (files == 1 ? "" : "s");
+  }
+  return counts;
+}
+
+nlohmann::json RunReport::PassphraseCountsJson() const {
+  nlohmann::json counts = nlohmann::json::array();
+  for (std::size_t index = 0; index < doneByPassphrase_.size(); ++index) {
+    nlohmann::json count;
+    count["passphrase"] = index + 1;
+    SetJsonName(count, "source", PassphraseSource(options_.Passphrase, index));
+    count["opened"] = doneByPassphrase_[index];
+    counts.push_back(count);
+  }
+  return counts;
 }
 
 void RunReport::PrintHints() {
@@ -165,8 +200,17 @@ std::string RunReport::SizeText() const {
 }
 
 void RunReport::PrintSummary(const char* verb) {
-  if (options_.Json)
+  if (options_.Json) {
+    // The files of each pass phrase have no object of their own: one closing line counts them.
+    if (!doneByPassphrase_.empty()) {
+      const std::lock_guard lock(mutex_);
+      nlohmann::json line;
+      line["passphrases"] = PassphraseCountsJson();
+      PrintLine(JsonLine(line));
+      FlushStandardOutput();
+    }
     return;
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const std::lock_guard lock(mutex_);
@@ -176,6 +220,9 @@ void RunReport::PrintSummary(const char* verb) {
                        "ostrel: %s %lld file%s (%s), skipped %lld, failed %lld, in %.2f s\n", verb,
                        static_cast<long long>(done_), done_ == 1 ? "" : "s", SizeText().c_str(),
                        static_cast<long long>(skipped_), static_cast<long long>(failed_), seconds);
+    if (!doneByPassphrase_.empty())
+      (void)std::fprintf(stderr, "ostrel: %s\n",
+                         EscapeControlCharacters(PassphraseCounts()).c_str());
     PrintHints();
   });
 }

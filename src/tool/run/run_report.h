@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tool/restore/work_list.h"
 #include "tool/run/batch_options.h"
 #include "tool/run/file_outcome.h"
+#include "tool/run/json_text.h"
 #include "tool/run/progress_display.h"
 
 namespace ostrel {
@@ -33,6 +35,13 @@ class RunReport {
   int64_t DoneWithMethod(EncryptionMethod method) const {
     return method == EncryptionMethod::kTripleDes ? doneTripleDes_ : doneRijndael_;
   }
+  // In a run of several pass phrases: the files each opened, in the order given.
+  const std::vector<int64_t>& DoneByPassphrase() const { return doneByPassphrase_; }
+  // "pass phrase 1 (--passphrase-file new.txt) opened 3 files; pass phrase 2 (...) opened 2";
+  // empty in a run of one pass phrase.
+  std::string PassphraseCounts() const;
+  // The same as JSON, for a summary object: [{"passphrase": 1, "source": ..., "opened": 3}, ...].
+  nlohmann::json PassphraseCountsJson() const;
 
  private:
   void WriteJson(const WorkItem& item, const FileOutcome& outcome);
@@ -50,6 +59,7 @@ class RunReport {
   int64_t sizesUnknown_ = 0;
   int64_t doneTripleDes_ = 0;
   int64_t doneRijndael_ = 0;
+  std::vector<int64_t> doneByPassphrase_;  // empty in a run of one pass phrase
   // What a restore passed over or left for the user, for the hints of the summary.
   int64_t versionsSkipped_ = 0;
   int64_t incompleteSkipped_ = 0;
