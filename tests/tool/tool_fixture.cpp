@@ -44,6 +44,18 @@ bool ToolTest::Exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name)));
 }
 
+std::map<std::string, std::string> ToolTest::TreeOf(const std::string& dir) const {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(PathOf(dir)))
+    return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf(dir))) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), PathOf(dir)).string()] =
+          ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
 std::vector<std::string> ToolTest::TemporaryLeftovers() const {
   // Files may come and go while a program runs: errors end the listing, never the test.
   std::vector<std::string> leftovers;

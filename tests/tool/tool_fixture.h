@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class ToolTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const { return ReadFileBytes(PathOf(name)); }
   bool Exists(const std::string& name) const;
+  // Every regular file below dir, relative to it, with its bytes; nothing when dir is missing.
+  std::map<std::string, std::string> TreeOf(const std::string& dir) const;
   // Names of leftover temporary files anywhere below the directory.
   std::vector<std::string> TemporaryLeftovers() const;
 

@@ -48,18 +48,6 @@ class JudgementTest : public ToolTest {
     return tree;
   }
 
-  std::map<std::string, std::string> TreeOf(const std::string& dir) const {
-    std::map<std::string, std::string> tree;
-    if (!std::filesystem::exists(PathOf(dir)))
-      return tree;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf(dir))) {
-      if (entry.is_regular_file())
-        tree[std::filesystem::relative(entry.path(), PathOf(dir)).string()] =
-            ReadFileBytes(entry.path().string());
-    }
-    return tree;
-  }
-
   // How many of the files a pass phrase opens.
   int Opened(const std::string& passphrase) const {
     int opened = 0;

@@ -42,18 +42,6 @@ class SeveralPassphrasesTest : public ToolTest {
     encrypted_["backup/" + plainName + CipherMethodFor(method).Suffix] = encrypted;
   }
 
-  std::map<std::string, std::string> TreeOf(const std::string& dir) const {
-    std::map<std::string, std::string> tree;
-    if (!std::filesystem::exists(PathOf(dir)))
-      return tree;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf(dir))) {
-      if (entry.is_regular_file())
-        tree[std::filesystem::relative(entry.path(), PathOf(dir)).string()] =
-            ReadFileBytes(entry.path().string());
-    }
-    return tree;
-  }
-
   // The JSON objects of standard output, one a line.
   static std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;

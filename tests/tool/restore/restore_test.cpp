@@ -119,19 +119,6 @@ class RestoreTest : public ToolTest {
     EXPECT_EQ(::stat(PathOf(name).c_str(), &status), 0) << name;
     return status.st_mtim.tv_sec;
   }
-  // Every regular file below dir, relative to it, with its bytes.
-  std::map<std::string, std::string> TreeOf(const std::string& dir) const {
-    std::map<std::string, std::string> files;
-    if (!std::filesystem::exists(PathOf(dir)))
-      return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf(dir))) {
-      if (entry.is_regular_file())
-        files[std::filesystem::relative(entry.path(), PathOf(dir)).string()] =
-            ReadFileBytes(entry.path().string());
-    }
-    return files;
-  }
-
   // The backup: every kind of name the synchronizer writes, both methods.
   void WriteBackup() {
     WriteEncrypted("backup/notes.txt.2crypt", EncryptionMethod::kRijndael, "current notes");
