@@ -178,6 +178,14 @@ bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending&
   bool sent = false;
   if (reply.Produce) {
     sent = StreamProduced(socket, reply, log, sending, target);
+  } else if (reply.Response.chunked()) {
+    // The header of a produced body, answering a HEAD: no chunk follows it, not even the last.
+    const std::string header = HeaderText(reply.Response.base());
+    boost::beast::error_code error;
+    sending.Watch.Expect(sending.Within, true);
+    boost::asio::write(socket, boost::asio::buffer(header), error);
+    sending.Watch.Working();
+    sent = !error;
   } else if (reply.File) {
     sent = StreamFile(socket, reply, log, sending);
     MountedTree::Close(reply.File);
