@@ -120,8 +120,8 @@ std::string DirectoryPageTop(const AccessToken& token, std::string_view treePath
   return html;
 }
 
-void AppendDirectoryPageRow(std::string& html, const AccessToken& token,
-                            std::string_view treePath, const PageEntry& entry) {
+void AppendDirectoryPageRow(std::string& html, const AccessToken& token, std::string_view treePath,
+                            const PageEntry& entry) {
   std::string path(treePath);
   if (!path.ends_with('/'))
     path += '/';
@@ -142,8 +142,8 @@ void AppendDirectoryPageRow(std::string& html, const AccessToken& token,
   } else if (!entry.Directory) {
     html += R"(<a class="get" href=")" + href + R"(?download" download>Download</a>)";
     if (entry.Copies > 1) {
-      html += R"( <a class="get" href=")" + href + R"(?versions">)" +
-              std::to_string(entry.Copies) + " versions</a>";
+      html += R"( <a class="get" href=")" + href + R"(?versions">)" + std::to_string(entry.Copies) +
+              " versions</a>";
     }
   }
   html += "</td></tr>";

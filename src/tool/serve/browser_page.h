@@ -39,8 +39,8 @@ constexpr std::size_t kRowsPerPage = 2000;
 // The page in three parts, so that it can be sent as its rows are written: the top, up to the
 // rows; each row; the bottom, after them. empty: the directory has no entries at all.
 std::string DirectoryPageTop(const AccessToken& token, std::string_view treePath, bool empty);
-void AppendDirectoryPageRow(std::string& html, const AccessToken& token,
-                            std::string_view treePath, const PageEntry& entry);
+void AppendDirectoryPageRow(std::string& html, const AccessToken& token, std::string_view treePath,
+                            const PageEntry& entry);
 std::string DirectoryPageBottom(const AccessToken& token, std::string_view treePath, bool empty,
                                 const PagePlace& place);
 

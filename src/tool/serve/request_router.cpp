@@ -260,21 +260,20 @@ ServedReply RequestRouter::AnswerPropfind(const ServedRequest& request, const st
   state->Path = path;
   state->Document.Add(ResourceOf(token_, path, attributes));
   const AccessToken& token = token_;
-  return StreamedReply(request, http::status::multi_status, "application/xml; charset=utf-8",
-                       [state, &token](std::string& piece) {
-                         Propfind& at = *state;
-                         while (at.Next < at.Entries.size() &&
-                                at.Document.Pending() < kBodyPiece) {
-                           const auto& [name, entryAttributes] = at.Entries[at.Next++];
-                           at.Document.Add(
-                               ResourceOf(token, ChildPath(at.Path, name), entryAttributes));
-                         }
-                         const bool last = at.Next == at.Entries.size();
-                         if (last)
-                           at.Document.Finish();
-                         piece += at.Document.Take();
-                         return !last;
-                       });
+  return StreamedReply(
+      request, http::status::multi_status, "application/xml; charset=utf-8",
+      [state, &token](std::string& piece) {
+        Propfind& at = *state;
+        while (at.Next < at.Entries.size() && at.Document.Pending() < kBodyPiece) {
+          const auto& [name, entryAttributes] = at.Entries[at.Next++];
+          at.Document.Add(ResourceOf(token, ChildPath(at.Path, name), entryAttributes));
+        }
+        const bool last = at.Next == at.Entries.size();
+        if (last)
+          at.Document.Finish();
+        piece += at.Document.Take();
+        return !last;
+      });
 }
 
 ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const RequestTarget& target) {
@@ -398,8 +397,7 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
   std::size_t number = 1;
   if (query.starts_with("page=")) {
     const std::string_view digits = query.substr(5);
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
         number == 0)
       return TextReply(request, http::status::bad_request, "The page's number cannot be read.");
