@@ -243,7 +243,9 @@ ServedReply RequestRouter::AnswerPropfind(const ServedRequest& request, const st
     return TreeErrorReply(request, error);
   ShownEntries entries;
   if (depth == "1" && attributes.Directory) {
-    if (const int error = tree_.List(path, entries); error != 0)
+    int error = 0;
+    planning_.Run([&] { error = tree_.List(path, entries); });
+    if (error != 0)
       return TreeErrorReply(request, error);
   }
   // Each resource is written from its entry as the answer goes out: only the directory's listing
@@ -333,7 +335,9 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
 
 std::vector<ShownVersion> RequestRouter::VersionsOf(const std::string& path) {
   std::vector<ShownVersion> versions;
-  if (tree_.Versions(path, versions) != 0)
+  int error = 0;
+  planning_.Run([&] { error = tree_.Versions(path, versions); });
+  if (error != 0)
     return {};
   std::stable_sort(versions.begin(), versions.end(),
                    [](const ShownVersion& a, const ShownVersion& b) {
@@ -402,31 +406,6 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
         number == 0)
       return TextReply(request, http::status::bad_request, "The page's number cannot be read.");
   }
-  ShownEntries entries;
-  if (const int error = tree_.List(path, entries); error != 0)
-    return TreeErrorReply(request, error);
-  // Directories first, then files, each by name: the order of a file manager. Sorted as indexes,
-  // so that no second copy of a large directory's entries is made.
-  std::vector<uint32_t> order(entries.size());
-  for (uint32_t index = 0; index < order.size(); ++index)
-    order[index] = index;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const auto& [nameA, attributesA] = entries[a];
-    const auto& [nameB, attributesB] = entries[b];
-    return attributesA.Directory != attributesB.Directory ? attributesA.Directory : nameA < nameB;
-  });
-  PagePlace place;
-  place.Entries = entries.size();
-  place.Pages = std::max<std::size_t>(1, (entries.size() + kRowsPerPage - 1) / kRowsPerPage);
-  if (number > place.Pages)
-    return TextReply(request, http::status::not_found, "The directory has no such page.");
-  place.Number = number;
-  place.First = (number - 1) * kRowsPerPage;
-  const std::size_t last = std::min(place.First + kRowsPerPage, entries.size());
-  // How many copies each file has, when there are versions to offer.
-  std::map<std::string, std::size_t> copies;
-  if (tree_.CopyCounts(path, copies) != 0)
-    copies.clear();
   // Only the rows this page shows are kept while it is sent.
   struct Page {
     std::vector<PageEntry> Rows;
@@ -436,14 +415,46 @@ ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
     bool TopSent = false;
   };
   auto state = std::make_shared<Page>();
-  state->Rows.reserve(last - place.First);
-  for (std::size_t index = place.First; index < last; ++index) {
-    const auto& [name, attributes] = entries[order[index]];
-    const auto found = copies.find(name);
-    const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
-    state->Rows.push_back(
-        {name, attributes.Directory, attributes.Size, attributes.Seconds, count, attributes.Opens});
-  }
+  PagePlace place;
+  int error = 0;
+  planning_.Run([&] {
+    ShownEntries entries;
+    if (error = tree_.List(path, entries); error != 0)
+      return;
+    // Directories first, then files, each by name: the order of a file manager. Sorted as indexes,
+    // so that no second copy of a large directory's entries is made.
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t index = 0; index < order.size(); ++index)
+      order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const auto& [nameA, attributesA] = entries[a];
+      const auto& [nameB, attributesB] = entries[b];
+      return attributesA.Directory != attributesB.Directory ? attributesA.Directory : nameA < nameB;
+    });
+    place.Entries = entries.size();
+    place.Pages = std::max<std::size_t>(1, (entries.size() + kRowsPerPage - 1) / kRowsPerPage);
+    if (number > place.Pages)
+      return;
+    place.Number = number;
+    place.First = (number - 1) * kRowsPerPage;
+    const std::size_t last = std::min(place.First + kRowsPerPage, entries.size());
+    // How many copies each file has, when there are versions to offer.
+    std::map<std::string, std::size_t> copies;
+    if (tree_.CopyCounts(path, copies) != 0)
+      copies.clear();
+    state->Rows.reserve(last - place.First);
+    for (std::size_t index = place.First; index < last; ++index) {
+      const auto& [name, attributes] = entries[order[index]];
+      const auto found = copies.find(name);
+      const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
+      state->Rows.push_back({name, attributes.Directory, attributes.Size, attributes.Seconds, count,
+                             attributes.Opens});
+    }
+  });
+  if (error != 0)
+    return TreeErrorReply(request, error);
+  if (number > place.Pages)
+    return TextReply(request, http::status::not_found, "The directory has no such page.");
   state->Path = path;
   state->Place = place;
   const AccessToken& token = token_;

@@ -16,6 +16,7 @@
 #include "tool/mount/mounted_tree.h"
 #include "tool/serve/access_token.h"
 #include "tool/serve/host_check.h"
+#include "tool/serve/planning_thread.h"
 #include "tool/serve/request_target.h"
 
 namespace ostrel {
@@ -77,6 +78,9 @@ class RequestRouter {
   MountedTree& tree_;
   const AccessToken& token_;
   const HostCheck& hosts_;
+  // Where whole directories are planned for answers; answers that only send what was planned
+  // send it from their own threads.
+  PlanningThread planning_;
 };
 
 // A short text answer, for errors and refusals.
