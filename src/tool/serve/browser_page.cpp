@@ -1,5 +1,6 @@
 #include "tool/serve/browser_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -107,44 +108,96 @@ std::string PageStart(const AccessToken& token, std::string_view treePath) {
   return html;
 }
 
-std::string DirectoryPage(const AccessToken& token, std::string_view treePath,
-                          const std::vector<PageEntry>& entries) {
-  std::string base(treePath);
-  if (!base.ends_with('/'))
-    base += '/';
+std::string DirectoryPageTop(const AccessToken& token, std::string_view treePath, bool empty) {
   std::string html = PageStart(token, treePath);
-  if (entries.empty()) {
+  if (empty) {
     html += "<p class=\"empty\">This directory is empty.</p>";
   } else {
     html +=
         "<table><thead><tr><th>Name</th><th>Size</th><th>Modified (UTC)</th><th></th></tr>"
         "</thead><tbody>";
-    for (const PageEntry& entry : entries) {
-      const std::string href = EncodedUrlPath(token, base + entry.Name, entry.Directory);
-      html += R"(<tr><td class="name"><a href=")" + href + "\"" +
-              (entry.Directory ? " class=\"dir\"" : "") + ">" + Escaped(entry.Name) + "</a></td>";
-      // A file that does not open has no size to show and nothing to download.
-      html += "<td class=\"size\">" +
-              (entry.Directory ? ""
-               : entry.Opens   ? ReadableSize(entry.Size)
-                               : std::string("does not open")) +
-              "</td>";
-      html += "<td class=\"time\">" + ReadableTime(entry.ModifiedSeconds) + "</td>";
-      html += "<td class=\"action\">";
-      if (!entry.Directory && !entry.Opens) {
-        html += "damaged, or under another pass phrase";
-      } else if (!entry.Directory) {
-        html += R"(<a class="get" href=")" + href + R"(?download" download>Download</a>)";
-        if (entry.Copies > 1) {
-          html += R"( <a class="get" href=")" + href + R"(?versions">)" +
-                  std::to_string(entry.Copies) + " versions</a>";
-        }
-      }
-      html += "</td></tr>";
+  }
+  return html;
+}
+
+void AppendDirectoryPageRow(std::string& html, const AccessToken& token, std::string_view treePath,
+                            const PageEntry& entry) {
+  std::string path(treePath);
+  if (!path.ends_with('/'))
+    path += '/';
+  path += entry.Name;
+  const std::string href = EncodedUrlPath(token, path, entry.Directory);
+  html += R"(<tr><td class="name"><a href=")" + href + "\"" +
+          (entry.Directory ? " class=\"dir\"" : "") + ">" + Escaped(entry.Name) + "</a></td>";
+  // A file that does not open has no size to show and nothing to download.
+  html += "<td class=\"size\">" +
+          (entry.Directory ? ""
+           : entry.Opens   ? ReadableSize(entry.Size)
+                           : std::string("does not open")) +
+          "</td>";
+  html += "<td class=\"time\">" + ReadableTime(entry.ModifiedSeconds) + "</td>";
+  html += "<td class=\"action\">";
+  if (!entry.Directory && !entry.Opens) {
+    html += "damaged, or under another pass phrase";
+  } else if (!entry.Directory) {
+    html += R"(<a class="get" href=")" + href + R"(?download" download>Download</a>)";
+    if (entry.Copies > 1) {
+      html += R"( <a class="get" href=")" + href + R"(?versions">)" + std::to_string(entry.Copies) +
+              " versions</a>";
     }
+  }
+  html += "</td></tr>";
+}
+
+std::string DirectoryPageBottom(const AccessToken& token, std::string_view treePath, bool empty,
+                                const PagePlace& place) {
+  std::string html;
+  if (!empty)
     html += "</tbody></table>";
+  if (place.Pages > 1) {
+    const std::string here = EncodedUrlPath(token, treePath, true);
+    const auto link = [&](std::size_t number, std::string_view text) {
+      html += "<a href=\"";
+      html += here;
+      html += "?page=";
+      html += std::to_string(number);
+      html += "\">";
+      html += text;
+      html += "</a>";
+    };
+    const std::size_t last = std::min(place.First + kRowsPerPage, place.Entries);
+    html += "<p class=\"pages\">";
+    if (place.Number > 1) {
+      link(place.Number - 1, "Previous");
+      html += ' ';
+    }
+    html += "entries ";
+    html += std::to_string(place.First + 1);
+    html += "\xE2\x80\x93";
+    html += std::to_string(last);
+    html += " of ";
+    html += std::to_string(place.Entries);
+    html += ", page ";
+    html += std::to_string(place.Number);
+    html += " of ";
+    html += std::to_string(place.Pages);
+    if (place.Number < place.Pages) {
+      html += ' ';
+      link(place.Number + 1, "Next");
+    }
+    html += "</p>";
   }
   html += "</main></body></html>\n";
+  return html;
+}
+
+std::string DirectoryPage(const AccessToken& token, std::string_view treePath,
+                          const std::vector<PageEntry>& entries, const PagePlace& place) {
+  const bool empty = place.Entries == 0 && entries.empty();
+  std::string html = DirectoryPageTop(token, treePath, empty);
+  for (const PageEntry& entry : entries)
+    AppendDirectoryPageRow(html, token, treePath, entry);
+  html += DirectoryPageBottom(token, treePath, empty, place);
   return html;
 }
 

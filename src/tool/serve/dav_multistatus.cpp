@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "tool/serve/http_date.h"
 #include "tool/serve/xml_writer.h"
@@ -86,15 +87,32 @@ void WriteResponse(XmlWriter& xml, const DavResource& resource, const PropfindRe
 
 }  // namespace
 
+MultistatusStream::MultistatusStream(PropfindRequest request)
+    : request_(std::move(request)), xml_(output_) {
+  xml_.OpenRoot("D:multistatus", "D", "DAV:");
+}
+
+void MultistatusStream::Add(const DavResource& resource) {
+  WriteResponse(xml_, resource, request_);
+}
+
+void MultistatusStream::Finish() {
+  xml_.Close("D:multistatus");
+}
+
+std::string MultistatusStream::Take() {
+  std::string taken;
+  taken.swap(output_);
+  return taken;
+}
+
 std::string MultistatusXml(const std::vector<DavResource>& resources,
                            const PropfindRequest& request) {
-  std::string output;
-  XmlWriter xml(output);
-  xml.OpenRoot("D:multistatus", "D", "DAV:");
+  MultistatusStream stream(request);
   for (const DavResource& resource : resources)
-    WriteResponse(xml, resource, request);
-  xml.Close("D:multistatus");
-  return output;
+    stream.Add(resource);
+  stream.Finish();
+  return stream.Take();
 }
 
 }  // namespace ostrel

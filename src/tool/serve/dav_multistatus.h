@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tool/serve/propfind_request.h"
+#include "tool/serve/xml_writer.h"
 
 namespace ostrel {
 
@@ -19,6 +20,26 @@ struct DavResource {
   int64_t ModifiedSeconds = 0;
   std::string ETag;         // quoted, as the ETag header carries it
   std::string ContentType;  // of a file
+};
+
+// The document written as its resources come, so that a directory of any size is answered in
+// pieces of bounded size: what has been written is taken out between resources.
+class MultistatusStream {
+ public:
+  explicit MultistatusStream(PropfindRequest request);
+  MultistatusStream(const MultistatusStream&) = delete;
+  MultistatusStream& operator=(const MultistatusStream&) = delete;
+  void Add(const DavResource& resource);
+  // Closes the document; nothing may be added after.
+  void Finish();
+  // The bytes written since the last call.
+  std::string Take();
+  std::size_t Pending() const { return output_.size(); }
+
+ private:
+  PropfindRequest request_;
+  std::string output_;
+  XmlWriter xml_;
 };
 
 std::string MultistatusXml(const std::vector<DavResource>& resources,

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -121,11 +122,71 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log, const Se
   return true;
 }
 
+// Writes the header, then the body as the reply's producer makes it, each piece as one chunk when
+// the header says the body is chunked and as it is otherwise (it ends with the connection). False
+// when the connection must end: a body that fails to be made is cut short, with no last chunk, so
+// that the client sees it incomplete and never takes it for the whole answer.
+bool StreamProduced(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending,
+                    const std::string& target) {
+  const bool chunked = reply.Response.chunked();
+  std::string header = HeaderText(reply.Response.base());
+  std::string piece;
+  bool more = true;
+  while (more) {
+    piece.clear();
+    try {
+      more = reply.Produce(piece);
+    } catch (const std::exception& failure) {
+      log.Note(target + ": " + failure.what() + "; the answer was cut short");
+      return false;
+    }
+    std::string frame;
+    if (chunked && !piece.empty()) {
+      char size[24];
+      (void)std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      frame = size;
+    }
+    std::vector<boost::asio::const_buffer> buffers;
+    if (!header.empty())
+      buffers.emplace_back(header.data(), header.size());
+    buffers.emplace_back(frame.data(), frame.size());
+    buffers.emplace_back(piece.data(), piece.size());
+    static constexpr std::string_view kChunkEnd = "\r\n";
+    static constexpr std::string_view kLastChunk = "\r\n0\r\n\r\n";
+    static constexpr std::string_view kOnlyLastChunk = "0\r\n\r\n";
+    if (chunked) {
+      const std::string_view end = more ? (piece.empty() ? std::string_view() : kChunkEnd)
+                                   : piece.empty() ? kOnlyLastChunk
+                                                   : kLastChunk;
+      buffers.emplace_back(end.data(), end.size());
+    }
+    boost::beast::error_code error;
+    sending.Watch.Expect(sending.Within, true);
+    boost::asio::write(socket, buffers, UntilAllIsWritten, error);
+    sending.Watch.Working();
+    if (error)
+      return false;
+    header.clear();
+  }
+  return true;
+}
+
 // Sends the reply; false when the connection must end.
-bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending) {
+bool Send(tcp::socket& socket, ServedReply& reply, MountLog& log, const Sending& sending,
+          const std::string& target = {}) {
   const bool keepAlive = reply.Response.keep_alive();
   bool sent = false;
-  if (reply.File) {
+  if (reply.Produce) {
+    sent = StreamProduced(socket, reply, log, sending, target);
+  } else if (reply.Response.chunked()) {
+    // The header of a produced body, answering a HEAD: no chunk follows it, not even the last.
+    const std::string header = HeaderText(reply.Response.base());
+    boost::beast::error_code error;
+    sending.Watch.Expect(sending.Within, true);
+    boost::asio::write(socket, boost::asio::buffer(header), error);
+    sending.Watch.Working();
+    sent = !error;
+  } else if (reply.File) {
     sent = StreamFile(socket, reply, log, sending);
     MountedTree::Close(reply.File);
   } else {
@@ -213,7 +274,7 @@ void ServeConnection(tcp::socket& socket, RequestRouter& router, MountLog& log,
       log.Note(std::string(parser.get().target()) + ": " + failure.what());
       reply = TextReply(parser.get(), http::status::internal_server_error, "The server failed.");
     }
-    if (!Send(socket, reply, log, sending))
+    if (!Send(socket, reply, log, sending, std::string(parser.get().target())))
       break;
   }
   boost::beast::error_code ignored;

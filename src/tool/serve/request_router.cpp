@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string_view>
@@ -51,6 +52,22 @@ ServedReply BodyReply(const ServedRequest& request, http::status status, std::st
   reply.Response.content_length(body.size());
   if (request.method() != http::verb::head)
     reply.Response.body() = std::move(body);
+  return reply;
+}
+
+// A reply whose body is made as it is sent, by produce: a directory of any size is answered
+// without the whole answer in memory. Its length is not known before: HTTP/1.1 sends it chunked,
+// and HTTP/1.0, which has no chunks, ends the connection after it. A HEAD gets the same header.
+ServedReply StreamedReply(const ServedRequest& request, http::status status,
+                          std::string_view contentType, BodyProducer produce) {
+  ServedReply reply = EmptyReply(request, status);
+  reply.Response.set(http::field::content_type, contentType);
+  if (request.version() >= 11)
+    reply.Response.chunked(true);
+  else
+    reply.Response.keep_alive(false);
+  if (request.method() != http::verb::head)
+    reply.Produce = std::move(produce);
   return reply;
 }
 
@@ -224,17 +241,41 @@ ServedReply RequestRouter::AnswerPropfind(const ServedRequest& request, const st
   ShownAttributes attributes;
   if (const int error = tree_.Attributes(path, attributes); error != 0)
     return TreeErrorReply(request, error);
-  std::vector<DavResource> resources{ResourceOf(token_, path, attributes)};
+  ShownEntries entries;
   if (depth == "1" && attributes.Directory) {
-    ShownEntries entries;
-    if (const int error = tree_.List(path, entries); error != 0)
+    int error = 0;
+    planning_.Run([&] { error = tree_.List(path, entries); });
+    if (error != 0)
       return TreeErrorReply(request, error);
-    resources.reserve(entries.size() + 1);
-    for (const auto& [name, entryAttributes] : entries)
-      resources.push_back(ResourceOf(token_, ChildPath(path, name), entryAttributes));
   }
-  return BodyReply(request, http::status::multi_status, MultistatusXml(resources, asked),
-                   "application/xml; charset=utf-8");
+  // Each resource is written from its entry as the answer goes out: only the directory's listing
+  // is held, never the document, which for a large directory is many times its size.
+  struct Propfind {
+    explicit Propfind(PropfindRequest asked) : Document(std::move(asked)) {}
+    MultistatusStream Document;
+    ShownEntries Entries;
+    std::string Path;
+    std::size_t Next = 0;
+  };
+  auto state = std::make_shared<Propfind>(std::move(asked));
+  state->Entries = std::move(entries);
+  state->Path = path;
+  state->Document.Add(ResourceOf(token_, path, attributes));
+  const AccessToken& token = token_;
+  return StreamedReply(
+      request, http::status::multi_status, "application/xml; charset=utf-8",
+      [state, &token](std::string& piece) {
+        Propfind& at = *state;
+        while (at.Next < at.Entries.size() && at.Document.Pending() < kBodyPiece) {
+          const auto& [name, entryAttributes] = at.Entries[at.Next++];
+          at.Document.Add(ResourceOf(token, ChildPath(at.Path, name), entryAttributes));
+        }
+        const bool last = at.Next == at.Entries.size();
+        if (last)
+          at.Document.Finish();
+        piece += at.Document.Take();
+        return !last;
+      });
 }
 
 ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const RequestTarget& target) {
@@ -249,7 +290,7 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
       reply.Response.set(http::field::location, EncodedUrlPath(token_, path, true));
       return reply;
     }
-    return AnswerDirectoryPage(request, path);
+    return AnswerDirectoryPage(request, path, target.Query);
   }
   // A path that ends in "/" names a directory; a file of that name is not one.
   if (target.TrailingSlash)
@@ -294,7 +335,9 @@ ServedReply RequestRouter::AnswerGet(const ServedRequest& request, const Request
 
 std::vector<ShownVersion> RequestRouter::VersionsOf(const std::string& path) {
   std::vector<ShownVersion> versions;
-  if (tree_.Versions(path, versions) != 0)
+  int error = 0;
+  planning_.Run([&] { error = tree_.Versions(path, versions); });
+  if (error != 0)
     return {};
   std::stable_sort(versions.begin(), versions.end(),
                    [](const ShownVersion& a, const ShownVersion& b) {
@@ -354,28 +397,82 @@ ServedReply RequestRouter::AnswerFile(const ServedRequest& request,
 }
 
 ServedReply RequestRouter::AnswerDirectoryPage(const ServedRequest& request,
-                                               const std::string& path) {
-  ShownEntries entries;
-  if (const int error = tree_.List(path, entries); error != 0)
-    return TreeErrorReply(request, error);
-  std::vector<PageEntry> shown;
-  shown.reserve(entries.size());
-  // How many copies each file has, when there are versions to offer.
-  std::map<std::string, std::size_t> copies;
-  if (tree_.CopyCounts(path, copies) != 0)
-    copies.clear();
-  for (const auto& [name, attributes] : entries) {
-    const auto found = copies.find(name);
-    const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
-    shown.push_back(
-        {name, attributes.Directory, attributes.Size, attributes.Seconds, count, attributes.Opens});
+                                               const std::string& path, std::string_view query) {
+  std::size_t number = 1;
+  if (query.starts_with("page=")) {
+    const std::string_view digits = query.substr(5);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        number == 0)
+      return TextReply(request, http::status::bad_request, "The page's number cannot be read.");
   }
-  // Directories first, then files, each by name: the order of a file manager.
-  std::stable_sort(shown.begin(), shown.end(), [](const PageEntry& a, const PageEntry& b) {
-    return a.Directory != b.Directory ? a.Directory : a.Name < b.Name;
+  // Only the rows this page shows are kept while it is sent.
+  struct Page {
+    std::vector<PageEntry> Rows;
+    std::string Path;
+    PagePlace Place;
+    std::size_t Next = 0;
+    bool TopSent = false;
+  };
+  auto state = std::make_shared<Page>();
+  PagePlace place;
+  int error = 0;
+  planning_.Run([&] {
+    ShownEntries entries;
+    if (error = tree_.List(path, entries); error != 0)
+      return;
+    // Directories first, then files, each by name: the order of a file manager. Sorted as indexes,
+    // so that no second copy of a large directory's entries is made.
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t index = 0; index < order.size(); ++index)
+      order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const auto& [nameA, attributesA] = entries[a];
+      const auto& [nameB, attributesB] = entries[b];
+      return attributesA.Directory != attributesB.Directory ? attributesA.Directory : nameA < nameB;
+    });
+    place.Entries = entries.size();
+    place.Pages = std::max<std::size_t>(1, (entries.size() + kRowsPerPage - 1) / kRowsPerPage);
+    if (number > place.Pages)
+      return;
+    place.Number = number;
+    place.First = (number - 1) * kRowsPerPage;
+    const std::size_t last = std::min(place.First + kRowsPerPage, entries.size());
+    // How many copies each file has, when there are versions to offer.
+    std::map<std::string, std::size_t> copies;
+    if (tree_.CopyCounts(path, copies) != 0)
+      copies.clear();
+    state->Rows.reserve(last - place.First);
+    for (std::size_t index = place.First; index < last; ++index) {
+      const auto& [name, attributes] = entries[order[index]];
+      const auto found = copies.find(name);
+      const std::size_t count = attributes.Directory || found == copies.end() ? 1 : found->second;
+      state->Rows.push_back({name, attributes.Directory, attributes.Size, attributes.Seconds, count,
+                             attributes.Opens});
+    }
   });
-  ServedReply reply = BodyReply(request, http::status::ok, DirectoryPage(token_, path, shown),
-                                "text/html; charset=utf-8");
+  if (error != 0)
+    return TreeErrorReply(request, error);
+  if (number > place.Pages)
+    return TextReply(request, http::status::not_found, "The directory has no such page.");
+  state->Path = path;
+  state->Place = place;
+  const AccessToken& token = token_;
+  ServedReply reply = StreamedReply(
+      request, http::status::ok, "text/html; charset=utf-8", [state, &token](std::string& piece) {
+        Page& at = *state;
+        const bool empty = at.Place.Entries == 0;
+        if (!at.TopSent) {
+          piece += DirectoryPageTop(token, at.Path, empty);
+          at.TopSent = true;
+        }
+        while (at.Next < at.Rows.size() && piece.size() < kBodyPiece)
+          AppendDirectoryPageRow(piece, token, at.Path, at.Rows[at.Next++]);
+        if (at.Next < at.Rows.size())
+          return true;
+        piece += DirectoryPageBottom(token, at.Path, empty, at.Place);
+        return false;
+      });
   reply.Response.set("Content-Security-Policy", kPageSecurityPolicy);
   return reply;
 }

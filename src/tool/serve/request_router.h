@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tool/mount/mounted_tree.h"
 #include "tool/serve/access_token.h"
 #include "tool/serve/host_check.h"
+#include "tool/serve/planning_thread.h"
 #include "tool/serve/request_target.h"
 
 namespace ostrel {
@@ -22,9 +24,20 @@ namespace ostrel {
 using ServedRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using ServedResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
+// Makes a body as it is sent: appends its next piece, of about kBodyPiece bytes, to the string,
+// and returns whether more follow. May raise, which ends the answer short.
+using BodyProducer = std::function<bool(std::string& piece)>;
+
+// The size of the pieces a produced body is made in: enough that each write to the socket is worth
+// a call, small enough that an answer of any size holds little.
+constexpr std::size_t kBodyPiece = 64 * 1024;
+
 struct ServedReply {
-  // Status and headers, with the body unless File is set; Content-Length is always set.
+  // Status and headers, with the body unless File or Produce is set. Content-Length is set unless
+  // the body is produced: then it is sent chunked (HTTP/1.1) or ends with the connection
+  // (HTTP/1.0), as the header says.
   ServedResponse Response;
+  BodyProducer Produce;
   // When the body is a file's bytes: Count bytes from First, read through the tree that opened it.
   std::shared_ptr<OpenedShownFile> File;
   MountedTree* Tree = nullptr;
@@ -56,7 +69,8 @@ class RequestRouter {
   // The bytes of the opened file, shown as name.
   ServedReply AnswerFile(const ServedRequest& request, std::shared_ptr<OpenedShownFile> file,
                          const std::string& name, const ShownAttributes& attributes, bool download);
-  ServedReply AnswerDirectoryPage(const ServedRequest& request, const std::string& path);
+  ServedReply AnswerDirectoryPage(const ServedRequest& request, const std::string& path,
+                                  std::string_view query);
   // The copies of the file at path, the current one first, then the versions newest first;
   // nothing when its directory cannot be read.
   std::vector<ShownVersion> VersionsOf(const std::string& path);
@@ -64,6 +78,9 @@ class RequestRouter {
   MountedTree& tree_;
   const AccessToken& token_;
   const HostCheck& hosts_;
+  // Where whole directories are planned for answers; answers that only send what was planned
+  // send it from their own threads.
+  PlanningThread planning_;
 };
 
 // A short text answer, for errors and refusals.

@@ -5,7 +5,11 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool/serve/byte_range.h"
@@ -15,6 +19,7 @@
 #include "tool/serve/host_check.h"
 #include "tool/serve/http_date.h"
 #include "tool/serve/listen_address.h"
+#include "tool/serve/planning_thread.h"
 #include "tool/serve/propfind_request.h"
 #include "tool/serve/request_target.h"
 #include "tool/serve/xml_writer.h"
@@ -269,6 +274,36 @@ TEST(AnswerTextTest, DownloadNamesHostsAddressesAndDates) {
   EXPECT_EQ(HttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
   EXPECT_EQ(HttpDate(951782400), "Tue, 29 Feb 2000 00:00:00 GMT");
   EXPECT_EQ(HttpDate(-1), "Wed, 31 Dec 1969 23:59:59 GMT");
+}
+
+// Every caller's work runs on the one planning thread, never on the caller's own, so that what
+// planning frees stays with that thread; what the work raises reaches its caller.
+TEST(PlanningThreadTest, RunsEveryCallersWorkOnItsOwnThread) {
+  PlanningThread planning;
+  std::mutex mutex;
+  std::set<std::thread::id> workers;
+  std::set<std::thread::id> callers;
+  std::vector<std::thread> threads;
+  for (int caller = 0; caller < 4; ++caller) {
+    threads.emplace_back([&] {
+      for (int call = 0; call < 10; ++call) {
+        std::thread::id worker;
+        planning.Run([&] { worker = std::this_thread::get_id(); });
+        const std::lock_guard lock(mutex);
+        workers.insert(worker);
+        callers.insert(std::this_thread::get_id());
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_EQ(callers.count(*workers.begin()), 0u);
+  EXPECT_THROW(planning.Run([] { throw std::runtime_error("the directory cannot be read"); }),
+               std::runtime_error);
+  int after = 0;
+  planning.Run([&] { after = 1; });
+  EXPECT_EQ(after, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ and bodies, a file that does not decrypt. Usage: serve_protocol_test.py OSTREL [
 
 import http.client
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -164,7 +165,7 @@ class ServeProtocolTest(unittest.TestCase):
     def test_head_then_get_on_one_connection(self):
         # After a HEAD the next answer starts at once: a body sent after it would be read as the
         # start of the next answer.
-        for relative, body in [("a.txt", TREE["a.txt"]), ("sub/", b"</html>\n")]:
+        for relative, body in [("a.txt", TREE["a.txt"]), ("sub/", b"</html>\n\r\n0\r\n\r\n")]:
             request = b"%s " + self.path(relative).encode() + b" HTTP/1.1\r\nHost: " + \
                 self.served.authority.encode() + b"\r\n%s\r\n"
             answer = self.served.raw(request % (b"HEAD", b"") +
@@ -401,6 +402,101 @@ class ServeConnectionLimitsTest(unittest.TestCase):
             self.assertIn(b"&lt;b&gt;dir</a></nav>", page)  # the last part of the path
         finally:
             self.assertEqual(served.stop(), 0, served.stderr)
+
+
+def chunks_of(body):
+    """The chunks of a chunked body, which must end with its last chunk and nothing after."""
+    chunks = []
+    while True:
+        size_line, _, body = body.partition(b"\r\n")
+        size = int(size_line, 16)
+        if size == 0:
+            if body != b"\r\n":
+                raise AssertionError("bytes after the last chunk: %r" % body[:60])
+            return chunks
+        if body[size:size + 2] != b"\r\n":
+            raise AssertionError("a chunk cut short at %d" % len(b"".join(chunks)))
+        chunks.append(body[:size])
+        body = body[size + 2:]
+
+
+class ServeLargeDirectoryTest(unittest.TestCase):
+    """A directory of more entries than one page shows: its answers go out in pieces as they are
+    written, whole and well-formed, and its page is shown a page at a time."""
+
+    NAMES = ["file %04d <&>.txt" % n for n in range(2500)]
+
+    @classmethod
+    def setUpClass(cls):
+        # Contents whose final blocks differ, so that the pass phrase has evidence to be judged by.
+        tree = {"many/" + name: b"%05d\n" % n * 7 for n, name in enumerate(cls.NAMES)}
+        tree["many/zz folder/inside.txt"] = b"inside\n"
+        cls.served = ServedTree(OSTREL, damaged=False, tree=tree)
+
+    @classmethod
+    def tearDownClass(cls):
+        status = cls.served.stop()
+        assert status == 0, "ostrel serve ended with %r: %s" % (status, cls.served.stderr)
+
+    def raw_request(self, method, relative, version, extra=b""):
+        head, _, body = self.served.raw(
+            b"%s /%s/%s %s\r\nHost: %s\r\nConnection: close\r\n%s\r\n" %
+            (method, self.served.token.encode(), relative, version,
+             self.served.authority.encode(), extra)).partition(b"\r\n\r\n")
+        return head.decode().lower().split("\r\n"), body
+
+    def listed(self, document):
+        base = "/%s/many/" % self.served.token
+        hrefs = [urllib.parse.unquote(item.find(DAV + "href").text)
+                 for item in ElementTree.fromstring(document).iter(DAV + "response")]
+        return sorted(href[len(base):] for href in hrefs)
+
+    def test_propfind_is_sent_as_it_is_written_and_arrives_whole(self):
+        expected = sorted(["", "zz folder/"] + self.NAMES)
+        head, body = self.raw_request(b"PROPFIND", b"many/", b"HTTP/1.1", b"Depth: 1\r\n")
+        self.assertEqual(head[0], "http/1.1 207 multi-status")
+        self.assertIn("transfer-encoding: chunked", head)
+        self.assertFalse([line for line in head if line.startswith("content-length")])
+        chunks = chunks_of(body)
+        # In pieces of bounded size, not one piece of the whole document.
+        self.assertGreater(len(chunks), 2)
+        self.assertLess(max(len(chunk) for chunk in chunks), 96 * 1024)
+        self.assertEqual(self.listed(b"".join(chunks)), expected)
+        # HTTP/1.0 has no chunks: the body ends with the connection, and is whole all the same.
+        head, body = self.raw_request(b"PROPFIND", b"many/", b"HTTP/1.0", b"Depth: 1\r\n")
+        self.assertEqual(head[0], "http/1.0 207 multi-status")
+        self.assertFalse([line for line in head
+                          if line.startswith(("content-length", "transfer-encoding"))])
+        self.assertEqual(self.listed(body), expected)
+
+    def test_the_page_shows_a_part_and_links_to_the_rest(self):
+        def page(query):
+            connection = http.client.HTTPConnection(self.served.host, self.served.port,
+                                                    timeout=60)
+            connection.request("GET", "/%s/many/%s" % (self.served.token, query))
+            response = connection.getresponse()
+            data = response.read().decode()
+            connection.close()
+            return response.status, data
+
+        shown = []
+        status, first = page("")
+        self.assertEqual(status, 200)
+        next_link = "/%s/many/?page=2\">Next</a>" % self.served.token
+        self.assertIn(next_link, first[-1000:])  # at the bottom, after the rows
+        status, second = page("?page=2")
+        self.assertEqual(status, 200)
+        self.assertIn("/%s/many/?page=1\">Previous</a>" % self.served.token, second)
+        self.assertNotIn("Next</a>", second)
+        for html in [first, second]:
+            self.assertTrue(html.endswith("</html>\n"))
+            shown += [name.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&")
+                      for name in re.findall(r'<td class="name"><a [^>]*>([^<]*)</a>', html)]
+        # Every entry once, the directory first, then the files by name.
+        self.assertEqual(shown, ["zz folder"] + self.NAMES)
+        for query, status in [("?page=3", 404), ("?page=0", 400), ("?page=x", 400),
+                              ("?page=", 400)]:
+            self.assertEqual(page(query)[0], status, query)
 
 
 class ServeChangingFileTest(unittest.TestCase):
