@@ -236,36 +236,44 @@ int ServeMountedTree(MountedTree& tree, MountLog& log, const FuseMountRequest& r
     (void)std::fputs("ostrel: the file system could not be set up\n", stderr);
     return 1;
   }
+  // The stopping signals are caught before the mount exists: one that came between the mount
+  // and its handlers would end the process by its default action and leave the mount point
+  // behind, answering "Transport endpoint is not connected". One caught before the loop makes
+  // the loop end at once, and the mount is undone as after any stop.
+  fuse_session* const servedSession = fuse_get_session(session);
+  if (fuse_set_signal_handlers(servedSession) != 0) {
+    (void)std::fputs("ostrel: the file system could not be set up\n", stderr);
+    fuse_destroy(session);
+    return 1;
+  }
   if (fuse_mount(session, request.MountPoint.c_str()) != 0) {
     (void)std::fprintf(stderr, "ostrel: %s: cannot mount there\n", request.MountPoint.c_str());
+    fuse_remove_signal_handlers(servedSession);
     fuse_destroy(session);
     return 1;
   }
   int status = 1;
-  fuse_session* const servedSession = fuse_get_session(session);
-  if (fuse_set_signal_handlers(servedSession) == 0) {
-    UnmountOnEndingSignals(
-        [](void* context) { fuse_session_exit(static_cast<fuse_session*>(context)); },
-        servedSession, request.MountPoint);
-    const bool foreground = request.Foreground || request.Debug;
-    if (fuse_daemonize(foreground ? 1 : 0) == 0) {
-      if (!foreground) {
-        OpenSystemLog();
-        log.Redirect([](const std::string& line) { WriteSystemLog("mount: " + line); });
-      }
-      try {
-        detached();
-        // The loop ends with 0 after an unmount, with the signal's number after SIGINT, SIGTERM
-        // or SIGHUP, 0 after the other ending signals (all of which unmount as well), and
-        // negative only when serving failed.
-        status = fuse_loop_mt(session, 0) < 0 ? 1 : 0;
-      } catch (const std::exception& error) {
-        log.Note(std::string("not served: ") + error.what());
-      }
+  UnmountOnEndingSignals(
+      [](void* context) { fuse_session_exit(static_cast<fuse_session*>(context)); }, servedSession,
+      request.MountPoint);
+  const bool foreground = request.Foreground || request.Debug;
+  if (fuse_daemonize(foreground ? 1 : 0) == 0) {
+    if (!foreground) {
+      OpenSystemLog();
+      log.Redirect([](const std::string& line) { WriteSystemLog("mount: " + line); });
     }
-    RemoveUnmountOnEndingSignals();
-    fuse_remove_signal_handlers(servedSession);
+    try {
+      detached();
+      // The loop ends with 0 after an unmount, with the signal's number after SIGINT, SIGTERM
+      // or SIGHUP, 0 after the other ending signals (all of which unmount as well), and
+      // negative only when serving failed.
+      status = fuse_loop_mt(session, 0) < 0 ? 1 : 0;
+    } catch (const std::exception& error) {
+      log.Note(std::string("not served: ") + error.what());
+    }
   }
+  RemoveUnmountOnEndingSignals();
+  fuse_remove_signal_handlers(servedSession);
   fuse_unmount(session);
   fuse_destroy(session);
   return status;

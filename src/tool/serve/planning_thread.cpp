@@ -21,6 +21,8 @@ void PlanningThread::Run(const std::function<void()>& work) {
   failure_ = nullptr;
   changed_.notify_all();
   changed_.wait(lock, [this] { return done_; });
+  // Set by the planning thread while this one waited.
+  // cppcheck-suppress knownConditionTrueFalse
   if (failure_)
     std::rethrow_exception(failure_);
 }
