@@ -47,6 +47,16 @@ struct Sending {
   std::chrono::milliseconds Within;
 };
 
+// Writes the buffers whole, each call within the send timeout; false when the connection failed.
+bool WriteAll(tcp::socket& socket, const std::vector<boost::asio::const_buffer>& buffers,
+              const Sending& sending) {
+  boost::beast::error_code error;
+  sending.Watch.Expect(sending.Within, true);
+  boost::asio::write(socket, buffers, UntilAllIsWritten, error);
+  sending.Watch.Working();
+  return !error;
+}
+
 bool SendWhole(tcp::socket& socket, ServedResponse& response, const Sending& sending) {
   boost::beast::error_code error;
   sending.Watch.Expect(sending.Within, true);
@@ -111,11 +121,7 @@ bool StreamFile(tcp::socket& socket, ServedReply& reply, MountLog& log, const Se
     }
     for (const PlainSlice& slice : slices)
       buffers.emplace_back(slice.Piece->data() + slice.Offset, slice.Count);
-    boost::beast::error_code error;
-    sending.Watch.Expect(sending.Within, true);
-    boost::asio::write(socket, buffers, UntilAllIsWritten, error);
-    sending.Watch.Working();
-    if (error)
+    if (!WriteAll(socket, buffers, sending))
       return false;
     header.clear();
   } while (remaining > 0);
@@ -160,11 +166,7 @@ bool StreamProduced(tcp::socket& socket, ServedReply& reply, MountLog& log, cons
                                                    : kLastChunk;
       buffers.emplace_back(end.data(), end.size());
     }
-    boost::beast::error_code error;
-    sending.Watch.Expect(sending.Within, true);
-    boost::asio::write(socket, buffers, UntilAllIsWritten, error);
-    sending.Watch.Working();
-    if (error)
+    if (!WriteAll(socket, buffers, sending))
       return false;
     header.clear();
   }
