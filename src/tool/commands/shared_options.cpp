@@ -100,8 +100,7 @@ void AddOtherPassphraseOptions(CLI::App& command, PassphraseChoice& choice) {
           "one more pass phrase, from the first line of FILE, for files the first one does not "
           "open (a backup under a changed pass phrase); may be given again. Each file is opened "
           "by the first pass phrase, in the order given, that opens its final block; each pass "
-          "phrase is judged on its own files and must open some of those tried. Not offered by "
-          "mount and serve, which take one pass phrase")
+          "phrase is judged on its own files and must open some of those tried")
       ->type_name("FILE")
       ->trigger_on_parse()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -47,14 +47,14 @@ std::string PassphraseSource(const PassphraseChoice& choice, std::size_t index);
 
 // The rule, for help texts.
 inline constexpr const char* kSeveralPassphrasesRule =
-    "Several pass phrases (--other-passphrase-file, --other-passphrase-env, "
-    "--other-passphrase-fd, each as often as needed) serve a backup made under a pass phrase that "
-    "was changed: each file is opened by the first pass phrase, in the order given, that opens its "
-    "final block. Each is judged on its own files by the rule above: each distinct final block "
-    "of those tried belongs to the first pass phrase that opens it, and one that no pass phrase "
-    "opens counts against all. If any pass phrase is judged wrong or not proven right, or opens "
-    "none of the files tried, it is named, nothing is written and the status is 3. The summary "
-    "(and with --json a closing object) says how many files each pass phrase opened. Standard "
-    "input, mount and serve take one pass phrase.";
+    "Several pass phrases (the --other-passphrase options, each as often as needed) serve a "
+    "backup made under a pass phrase that was changed: each file is opened by the first pass "
+    "phrase, in the order given, that opens its final block. Each is judged on its own files by "
+    "the rule above: each distinct final block of those tried belongs to the first pass phrase "
+    "that opens it, and one that no pass phrase opens counts against all. If any pass phrase is "
+    "judged wrong or not proven right, or opens none of the files tried, it is named, nothing is "
+    "written and the status is 3. The summary (and with --json a closing object) says how many "
+    "files each pass phrase opened. Standard input takes one pass phrase, and so do the commands "
+    "that show a backup rather than write it.";
 
 }  // namespace ostrel
